@@ -1,0 +1,14 @@
+// Everything the module sets up at load, in one translation unit so that the order of
+// construction (and the reverse order of destruction at unload) is certain:
+//   1. the component label (unset)            5. the file-type record
+//   2. AdPlug's static data (its own library) 6. the emulator slot's lock
+//   3. the four settings                      7. the decoder record
+//   4. the preferences-page record            8. the subsong-enumerator record
+//                                             9. the version record, head of the list
+#include "settings/integer_setting.h"
+
+// 3. The settings, each becoming the head of the settings list as it is created.
+IntegerSetting FrequencySetting("frequency", 48000);
+IntegerSetting Opl2CoreSetting("opl2 core", 0);
+IntegerSetting ExtensionSupportSetting("extension support", static_cast<int32_t>(0xdfefdfffu));
+IntegerSetting ExtensionSupport2Setting("extension support2", 7);

@@ -1,0 +1,31 @@
+// Values that belong to the loaded module as a whole, set by the host through the export and
+// the component interface, read without a lock.
+#pragma once
+
+#include "host/services.h"
+
+// Stored by the export on every call; the services object is never released.
+void StoreHostServices(HostServices* services);
+void StoreModuleInstance(HINSTANCE instance);
+
+// The stored host services, or null before the export has run.
+HostServices* StoredHostServices();
+// The stored module instance handle, or null before the export has run.
+HINSTANCE ModuleInstanceHandle();
+
+// Replaces the component label with a private copy of `label`; an empty or null text
+// leaves it unset.
+void SetComponentLabel(const char* label);
+// The label, or the empty text while it is unset.
+const char* ComponentLabel();
+
+// The three messages the component ever shows, all at level 3.
+inline constexpr const char kMultipleInstancesMessage[] =
+    "AdPlug's opl emulator does not support multiple instances.";
+inline constexpr const char kWriteFileErrorMessage[] = "write file error.";
+inline constexpr const char kNotStartedMessage[] = "get_samples_pcm :  adplug is not started.";
+inline constexpr int32_t kMessageLevel = 3;
+
+// Sends one message to the host console with the component label as source. The console is
+// looked up for each message and released after it; without one the message is dropped.
+void ConsoleMessage(int32_t level, const char* text);

@@ -1,0 +1,57 @@
+// Texts exchanged with the host: zero-terminated UTF-8. A maximum length of -1 means the
+// whole text; otherwise at most that many bytes are taken, stopping earlier at a zero byte.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+// The host's growable text, passed to any operation that hands a text out. Called on the
+// caller's thread; the receiver owns its bytes, and Get() stays valid until the next change.
+class TextReceiver {
+ public:
+  virtual const char* Get() const = 0;
+  virtual void Append(const char* text, int32_t max_length = -1) = 0;
+  virtual void Set(const char* text, int32_t max_length = -1) = 0;
+  virtual void Truncate(uint32_t length) = 0;
+  virtual uint32_t Length() const = 0;
+
+ protected:
+  ~TextReceiver() = default;
+};
+
+// A TextReceiver over std::string, used by the component for its own texts and by hosts.
+class TextBuffer final : public TextReceiver {
+ public:
+  TextBuffer() = default;
+  explicit TextBuffer(const char* text) { Set(text); }
+
+  const char* Get() const override { return text_.c_str(); }
+  void Append(const char* text, int32_t max_length = -1) override {
+    if (text) text_.append(text, Span(text, max_length));
+  }
+  void Set(const char* text, int32_t max_length = -1) override {
+    if (text == text_.c_str()) {  // setting a text to itself, possibly shortened
+      text_.resize(Span(text, max_length));
+      return;
+    }
+    text_.clear();
+    Append(text, max_length);
+  }
+  void Truncate(uint32_t length) override {
+    if (length < text_.size()) text_.resize(length);
+  }
+  uint32_t Length() const override { return static_cast<uint32_t>(text_.size()); }
+
+  bool Empty() const { return text_.empty(); }
+  const std::string& Str() const { return text_; }
+
+ private:
+  static size_t Span(const char* text, int32_t max_length) {
+    if (max_length < 0) return std::strlen(text);
+    const void* zero = std::memchr(text, 0, static_cast<size_t>(max_length));
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text)
+                : static_cast<size_t>(max_length);
+  }
+  std::string text_;
+};

@@ -1,0 +1,32 @@
+// The host's UTF-8 wrappers of Windows calls (utf8api). Provided by opalsong_platform.
+#pragma once
+
+#include "host/text.h"
+#include "platform/win32_types.h"
+
+// Sets `out` to the temporary folder: $TMPDIR, or /tmp when that is unset or empty, without
+// a trailing separator. Answers the text's length.
+UINT uGetTempPath(TextReceiver* out);
+
+// CreateFile with a UTF-8 path. Supports GENERIC_READ/GENERIC_WRITE access, the
+// CREATE_NEW, CREATE_ALWAYS and OPEN_EXISTING dispositions; sharing, security, attributes
+// and template are accepted and ignored. Answers INVALID_HANDLE_VALUE on failure.
+HANDLE uCreateFile(const char* path, DWORD access, DWORD share_mode, void* security,
+                   DWORD disposition, DWORD attributes, HANDLE template_file);
+
+// Deletes a file; answers non-zero on success.
+BOOL uDeleteFile(const char* path);
+
+// Sets `out` to the text of control `id` of `dialog`; answers non-zero on success.
+BOOL uGetDlgItemText(HWND dialog, UINT id, TextReceiver* out);
+
+// Sends `message` to control `id` of `dialog`; answers the message's result.
+LRESULT uSendDlgItemMessage(HWND dialog, UINT id, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The same with a UTF-8 text as the last parameter.
+LRESULT uSendDlgItemMessageText(HWND dialog, UINT id, UINT message, WPARAM wparam,
+                                const char* text);
+
+// Compares two UTF-8 texts ignoring case (simple Unicode case folding of each code point);
+// answers 0 when equal, <0 or >0 otherwise.
+int stricmp_utf8(const char* a, const char* b);

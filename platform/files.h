@@ -1,0 +1,23 @@
+// File handles with the Win32 names, over POSIX descriptors.
+#pragma once
+
+#include "platform/win32_types.h"
+
+// Writes `count` bytes; answers non-zero when all of them were written, and sets `written`
+// (when given) to the bytes actually written. `overlapped` must be null.
+BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void* overlapped);
+
+// Closes a handle from uCreateFile; answers 0 for the invalid handle or a closed one.
+BOOL CloseHandle(HANDLE file);
+
+// Removes an empty folder; answers non-zero on success.
+BOOL RemoveDirectoryA(const char* path);
+
+// Creates a private folder (mode 0700) inside `parent` whose name begins with `prefix`,
+// as mkdtemp does, and writes its path into `path_out` (room for `capacity` bytes, the
+// terminator included). Answers non-zero on success.
+BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity);
+
+// Test seam: while `fail_after` is non-negative, every WriteFile writes at most that many
+// bytes and then fails, as a full disk would. -1 (the default) writes normally.
+void SetWriteFailureForTesting(long long fail_after);

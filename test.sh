@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs the whole suite twice (a normal build and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer), then the concurrency tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+ensure_packages "${OPALSONG_PACKAGES[@]}"
+
+status=0
+run_suite() {
+  local name=$1 dir=$2; shift 2
+  local label=()
+  if [ "${1:-}" = "--label" ]; then label=(-L "$2"); shift 2; fi
+  echo "== $name build ($dir)"
+  configure_and_build "$dir" "$@"
+  echo "== $name tests"
+  if ! ctest --test-dir "$dir" -j "$(jobs_count)" --output-on-failure "${label[@]}"; then
+    echo "!! $name tests failed" >&2
+    status=1
+  fi
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+run_suite normal build
+run_suite sanitizer build-asan -DOPALSONG_SANITIZE=address,undefined
+run_suite thread build-tsan --label concurrency -DOPALSONG_SANITIZE=thread
+
+if [ $status -ne 0 ]; then echo "FAILED" >&2; exit 1; fi
+echo "All suites passed."
