@@ -5,7 +5,12 @@
 //   3. the four settings                      7. the decoder record
 //   4. the preferences-page record            8. the subsong-enumerator record
 //                                             9. the version record, head of the list
+#include "component/module_values.h"
 #include "settings/integer_setting.h"
+
+// 1. The component label: unset until the host sets its texts; defined first so that it is
+// destroyed last, freeing the copy after every other clean-up has run.
+ComponentLabelStorage ComponentLabelCopy;
 
 // 3. The settings, each becoming the head of the settings list as it is created.
 IntegerSetting FrequencySetting("frequency", 48000);

@@ -13,6 +13,20 @@ HostServices* StoredHostServices();
 // The stored module instance handle, or null before the export has run.
 HINSTANCE ModuleInstanceHandle();
 
+// Owns the private copy of the component label. Constant-initialised, so it is usable before
+// any static of the module is constructed; its one instance is the first object of the
+// module's start-up unit, so it is destroyed, and the copy freed, last.
+class ComponentLabelStorage {
+ public:
+  constexpr ComponentLabelStorage() = default;
+  ~ComponentLabelStorage();
+  ComponentLabelStorage(const ComponentLabelStorage&) = delete;
+  ComponentLabelStorage& operator=(const ComponentLabelStorage&) = delete;
+
+  char* text = nullptr;  // null while the label is unset
+};
+extern ComponentLabelStorage ComponentLabelCopy;
+
 // Replaces the component label with a private copy of `label`; an empty or null text
 // leaves it unset.
 void SetComponentLabel(const char* label);
