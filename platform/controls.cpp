@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "host/utf8api.h"
 
 namespace {
+
+// CB_ERRSPACE and LB_ERRSPACE: an item could not be stored.
+constexpr LRESULT kErrorSpace = -2;
 
 std::string LowerCase(const char* text) {
   std::string lower = text ? text : "";
@@ -37,8 +41,8 @@ size_t LengthOfCodePoints(const std::string& text, size_t count) {
 
 // Whether `item` begins with `prefix`, ignoring case code point by code point.
 bool StartsWithIgnoringCase(const std::string& item, const char* prefix) {
-  const size_t code_points = static_cast<size_t>(
-      std::count_if(prefix, prefix + std::strlen(prefix), IsLeadByte));
+  const size_t code_points =
+      static_cast<size_t>(std::count_if(prefix, prefix + std::strlen(prefix), IsLeadByte));
   const size_t length = LengthOfCodePoints(item, code_points);
   return length != std::string::npos && stricmp_utf8(item.substr(0, length).c_str(), prefix) == 0;
 }
@@ -50,7 +54,7 @@ std::unique_ptr<PlatformWindow> MakeControl() {
 
 // The control classes, by the name a template gives them.
 struct ControlClass {
-  const char* name;                            // in lower case
+  const char* name;                             // in lower case
   std::unique_ptr<PlatformWindow> (*create)();  // makes an unadopted control
 };
 constexpr ControlClass kControlClasses[] = {
@@ -141,8 +145,8 @@ bool ButtonControl::Click() {
       // The group runs from the nearest WS_GROUP control at or before this one up to the
       // next WS_GROUP control.
       const auto& siblings = parent->children;
-      const size_t self = static_cast<size_t>(
-          std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+      const size_t self =
+          static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
       size_t first = self;
       while (first > 0 && !(siblings[first]->style & WS_GROUP)) --first;
       size_t end = self + 1;
@@ -182,7 +186,11 @@ LRESULT ComboBoxControl::Procedure(UINT message, WPARAM wparam, LPARAM lparam) {
       return PlatformWindow::Procedure(message, wparam, lparam);
     case CB_ADDSTRING:
       if (!lparam) return CB_ERR;
-      items.emplace_back(reinterpret_cast<const char*>(lparam));
+      try {
+        items.emplace_back(reinterpret_cast<const char*>(lparam));
+      } catch (const std::bad_alloc&) {
+        return kErrorSpace;
+      }
       return static_cast<LRESULT>(items.size() - 1);
     case CB_GETCOUNT:
       return static_cast<LRESULT>(items.size());
@@ -299,7 +307,11 @@ LRESULT ListBoxControl::Procedure(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case LB_ADDSTRING:
       if (!lparam) return LB_ERR;
-      items.push_back({reinterpret_cast<const char*>(lparam), false});
+      try {
+        items.push_back({reinterpret_cast<const char*>(lparam), false});
+      } catch (const std::bad_alloc&) {
+        return kErrorSpace;
+      }
       return static_cast<LRESULT>(items.size() - 1);
     case LB_GETCOUNT:
       return static_cast<LRESULT>(items.size());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "platform/controls.h"
@@ -89,8 +90,8 @@ PlatformWindow* LiveWindow(HWND handle) {
 HWND AdoptWindow(std::unique_ptr<PlatformWindow> window, PlatformWindow* parent) {
   PlatformWindow* raw = window.get();
   raw->parent = parent;
-  if (parent) parent->children.push_back(raw);
   TheManager().live.emplace(raw, std::move(window));
+  if (parent) parent->children.push_back(raw);
   return raw;
 }
 
@@ -151,18 +152,24 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, D
     if (!IsControlClass(dialog_template->items[i].window_class)) return nullptr;
   }
 
-  auto dialog = std::make_unique<DialogWindow>();
-  dialog->dialog_template = dialog_template;
-  dialog->dialog_procedure = procedure;
-  dialog->style = dialog_template->style;
-  dialog->ex_style = dialog_template->ex_style;
-  dialog->x = dialog_template->x;
-  dialog->y = dialog_template->y;
-  dialog->cx = dialog_template->cx;
-  dialog->cy = dialog_template->cy;
-  PlatformWindow* window = AdoptWindow(std::move(dialog), parent_window);
-  for (size_t i = 0; i < dialog_template->item_count; ++i) {
-    AdoptWindow(CreateControl(dialog_template->items[i]), window);
+  PlatformWindow* window = nullptr;
+  try {
+    auto dialog = std::make_unique<DialogWindow>();
+    dialog->dialog_template = dialog_template;
+    dialog->dialog_procedure = procedure;
+    dialog->style = dialog_template->style;
+    dialog->ex_style = dialog_template->ex_style;
+    dialog->x = dialog_template->x;
+    dialog->y = dialog_template->y;
+    dialog->cx = dialog_template->cx;
+    dialog->cy = dialog_template->cy;
+    window = AdoptWindow(std::move(dialog), parent_window);
+    for (size_t i = 0; i < dialog_template->item_count; ++i) {
+      AdoptWindow(CreateControl(dialog_template->items[i]), window);
+    }
+  } catch (const std::bad_alloc&) {
+    if (window) DestroyWindow(window);
+    return nullptr;
   }
 
   window->Procedure(WM_INITDIALOG, reinterpret_cast<WPARAM>(FirstTabStop(window)), init_param);
@@ -207,5 +214,10 @@ int GetDlgCtrlID(HWND handle) {
 LRESULT SendMessageUtf8(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   ManagerCall call;
   PlatformWindow* window = LiveWindow(handle);
-  return window ? window->Procedure(message, wparam, lparam) : 0;
+  if (!window) return 0;
+  try {
+    return window->Procedure(message, wparam, lparam);
+  } catch (...) {
+    return 0;  // a text that could not be stored: WM_SETTEXT's failure
+  }
 }

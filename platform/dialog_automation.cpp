@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/window.h"
 
 namespace {

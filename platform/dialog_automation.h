@@ -39,18 +39,18 @@ struct ControlState {
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   bool visible = false;
   bool enabled = false;
-  bool checked = false;                 // a check box or radio button that is checked
-  std::vector<std::string> items;       // a combo box's or list box's items, in order
-  int selection = -1;                   // a combo box's selected item, -1 for none
-  std::vector<bool> selected;           // a list box's selection flags, one per item
-  int caret = -1;                       // a list box's caret item
-  int top_index = 0;                    // a list box's first visible item
+  bool checked = false;            // a check box or radio button that is checked
+  std::vector<std::string> items;  // a combo box's or list box's items, in order
+  int selection = -1;              // a combo box's selected item, -1 for none
+  std::vector<bool> selected;      // a list box's selection flags, one per item
+  int caret = -1;                  // a list box's caret item
+  int top_index = 0;               // a list box's first visible item
   size_t SelectedCount() const;
 };
 
 struct DialogState {
-  bool exists = false;  // false when the handle is not a window
-  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  bool exists = false;                 // false when the handle is not a window
+  int x = 0, y = 0, cx = 0, cy = 0;    // dialog units
   std::vector<ControlState> controls;  // in template order
 
   // The first control with `id`, or null.

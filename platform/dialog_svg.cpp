@@ -39,12 +39,20 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;  // attributes are in double quotes
+      default:
+        out += c;
     }
   }
   return out;
@@ -85,8 +93,8 @@ class SvgWriter {
 
   void Text(double x, double y, const std::string& text, const char* fill,
             const std::string& extra = "") {
-    out_ += "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" fill=\"" + fill + "\"" +
-            extra + ">" + Escape(text) + "</text>\n";
+    out_ += "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" fill=\"" + fill + "\"" + extra +
+            ">" + Escape(text) + "</text>\n";
   }
 
   // A 3D edge one pixel wide at inset `inset` of the w by h box: `top_left` on the top and
@@ -310,7 +318,8 @@ std::string RenderDialogSvg(HWND dialog) {
   SvgWriter svg;
   svg.Raw("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(width) + "\" height=\"" +
           Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) +
-          "\" font-family=\"'MS Shell Dlg', Tahoma, 'DejaVu Sans', sans-serif\" "
+          "\" font-family=\"'MS Shell Dlg', Tahoma, 'DejaVu Sans Condensed', 'Liberation Sans', "
+          "Arial, sans-serif\" "
           "font-size=\"11\">\n");
   svg.Rect(0, 0, width, height, kFace);
   // Children are drawn from the bottom of the z-order up; the first control is on top.

@@ -72,7 +72,7 @@ struct DialogItemTemplate {
 struct DialogTemplate {
   DWORD style;
   DWORD ex_style;
-  short x, y, cx, cy;  // dialog units, relative to the parent's client area
+  short x, y, cx, cy;     // dialog units, relative to the parent's client area
   const char* font_name;  // with DS_SETFONT
   WORD point_size;
   WORD weight;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -35,7 +36,11 @@ ResourceTable::ResourceTable(const void* anchor, const ResourceEntry* entries, s
   if (!module_ || !entries) return;
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
-  registry.tables.push_back({this, module_, entries, count});
+  try {
+    registry.tables.push_back({this, module_, entries, count});
+  } catch (const std::bad_alloc&) {
+    module_ = nullptr;  // no memory at load: the module has no resources
+  }
 }
 
 // Takes the module's table out of the registry.

@@ -13,12 +13,16 @@ BOOL uGetDlgItemText(HWND dialog, UINT id, TextReceiver* out) {
     out->Set("");
     return 0;
   }
-  const LRESULT length = SendMessageUtf8(control, WM_GETTEXTLENGTH, 0, 0);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  const LRESULT copied =
-      SendMessageUtf8(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
-  out->Set(text.c_str(), static_cast<int32_t>(copied));
-  return 1;
+  try {
+    const LRESULT length = SendMessageUtf8(control, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied =
+        SendMessageUtf8(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    out->Set(text.c_str(), static_cast<int32_t>(copied));
+    return 1;
+  } catch (...) {
+    return 0;  // no room for the text
+  }
 }
 
 LRESULT uSendDlgItemMessage(HWND dialog, UINT id, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -74,6 +74,4 @@ HWND AdoptWindow(std::unique_ptr<PlatformWindow> window, PlatformWindow* parent)
 // pixels: a horizontal unit is a quarter of the width, a vertical unit an eighth of the
 // height. Rounded to the nearest pixel as MulDiv rounds.
 inline int DialogUnitsToPixelsX(int units) { return static_cast<int>(std::lround(units * 1.5)); }
-inline int DialogUnitsToPixelsY(int units) {
-  return static_cast<int>(std::lround(units * 1.625));
-}
+inline int DialogUnitsToPixelsY(int units) { return static_cast<int>(std::lround(units * 1.625)); }

@@ -1,6 +1,8 @@
 // Dialog template 101 as data, and the resource table that makes it the module's own.
 #include "resources/dialog_101.h"
 
+#include <iterator>
+
 #include "platform/resources.h"
 
 namespace {
@@ -14,8 +16,7 @@ constexpr DWORD kFirstRadio = kControl | BS_AUTORADIOBUTTON | WS_GROUP;
 constexpr DWORD kRadio = kControl | BS_AUTORADIOBUTTON;
 // A multi-column list in which each click toggles one item.
 constexpr DWORD kExtensionList = kControl | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_NOINTEGRALHEIGHT |
-                                 LBS_MULTICOLUMN | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
-                                 WS_TABSTOP;
+                                 LBS_MULTICOLUMN | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
 
 // clang-format off
 constexpr DialogItemTemplate kConfigDialogItems[] = {
@@ -36,6 +37,7 @@ constexpr DialogItemTemplate kConfigDialogItems[] = {
 }  // namespace
 
 // A child page without caption or menu; the host shows it, so it is not visible at creation.
+// clang-format off
 constexpr DialogTemplate ConfigDialogTemplate = {
     WS_CHILD | DS_SETFONT | DS_FIXEDSYS,  // style
     0,                                    // ex-style
@@ -46,8 +48,9 @@ constexpr DialogTemplate ConfigDialogTemplate = {
     0,                                    // italic
     1,                                    // character set (the default one)
     kConfigDialogItems,                   // controls
-    sizeof kConfigDialogItems / sizeof kConfigDialogItems[0],  // control count
+    std::size(kConfigDialogItems),        // control count
 };
+// clang-format on
 
 namespace {
 
@@ -58,6 +61,6 @@ constexpr ResourceEntry kModuleResources[] = {
 
 // Registered while the module is loaded, as the loader maps a DLL's resources with it.
 const ResourceTable kModuleResourceTable(kModuleResources, kModuleResources,
-                                         sizeof kModuleResources / sizeof kModuleResources[0]);
+                                         std::size(kModuleResources));
 
 }  // namespace
