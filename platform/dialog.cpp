@@ -49,6 +49,15 @@ void Retire(PlatformWindow* window) {
   manager.live.erase(found);
 }
 
+// Takes `window` from its parent's children and retires it with its own.
+void Unlink(PlatformWindow* window) {
+  if (window->parent) {
+    auto& siblings = window->parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+  }
+  Retire(window);
+}
+
 // The first control with a tab stop, which WM_INITDIALOG proposes for the focus.
 PlatformWindow* FirstTabStop(const PlatformWindow* dialog) {
   for (PlatformWindow* child : dialog->children) {
@@ -168,7 +177,8 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, D
       AdoptWindow(CreateControl(dialog_template->items[i]), window);
     }
   } catch (const std::bad_alloc&) {
-    if (window) DestroyWindow(window);
+    // The procedure has not been told of the dialog, so it is not told of its end either.
+    if (window) Unlink(window);
     return nullptr;
   }
 
@@ -181,12 +191,7 @@ BOOL DestroyWindow(HWND handle) {
   PlatformWindow* window = LiveWindow(handle);
   if (!window || window->destroying) return 0;
   SendDestroy(window);
-  if (!LiveWindow(window)) return 1;  // a procedure destroyed it while it was told
-  if (window->parent) {
-    auto& siblings = window->parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  }
-  Retire(window);
+  if (LiveWindow(window)) Unlink(window);  // unless a procedure destroyed it while told
   return 1;
 }
 
