@@ -171,16 +171,15 @@ bool SharedFilesRequired();
 
 // In a test body (or a void helper): declares std::string `var` holding the path of the
 // shared file, or skips the test with a clear message (fails when OPALSONG_REQUIRE_CORPUS=1).
-#define OPALSONG_SHARED_FILE(var, folder, name)                                          \
-  const std::string var = SharedFilePath(folder, name);                                  \
-  if (var.empty()) {                                                                     \
-    if (SharedFilesRequired()) {                                                         \
-      FAIL() << "shared file " folder "/" << (name)                                      \
-             << " not found and OPALSONG_REQUIRE_CORPUS=1";                              \
-    } else {                                                                             \
-      GTEST_SKIP() << "shared file " folder "/" << (name)                                \
-                   << " not found; set OPALSONG_SHARED_DIR or OPALSONG_REQUIRE_CORPUS=1"; \
-    }                                                                                    \
+#define OPALSONG_SHARED_FILE(var, folder, name)                                                    \
+  const std::string var = SharedFilePath(folder, name);                                            \
+  if (var.empty()) {                                                                               \
+    if (SharedFilesRequired()) {                                                                   \
+      FAIL() << "shared file " folder "/" << (name) << " not found and OPALSONG_REQUIRE_CORPUS=1"; \
+    } else {                                                                                       \
+      GTEST_SKIP() << "shared file " folder "/" << (name)                                          \
+                   << " not found; set OPALSONG_SHARED_DIR or OPALSONG_REQUIRE_CORPUS=1";          \
+    }                                                                                              \
   }
 #define OPALSONG_CORPUS_FILE(var, name) OPALSONG_SHARED_FILE(var, "corpus", name)
 #define OPALSONG_HOSTILE_FILE(var, name) OPALSONG_SHARED_FILE(var, "hostile", name)
