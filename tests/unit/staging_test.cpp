@@ -297,3 +297,23 @@ TEST_F(StagingTest, DeleteOfNothingStagedDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real song and its companion, archived, arrive byte for byte beside each other.
+TEST_F(StagingTest, CorpusKsmAndItsCompanionArriveWhole) {
+  OPALSONG_CORPUS_FILE(song, "BEGIN.KSM");
+  OPALSONG_CORPUS_FILE(bank, "insts.dat");
+  ASSERT_TRUE(host.AddArchiveMemberFromFile(kArchive, "ken/BEGIN.KSM", song));
+  ASSERT_TRUE(host.AddArchiveMemberFromFile(kArchive, "ken/insts.dat", bank));
+  ASSERT_TRUE(ResolveTrackFile(MemberPath("ken\\BEGIN.KSM").c_str(), copies, local));
+  std::string original, copy;
+  ASSERT_TRUE(ReadLocalFile(song, &original));
+  ASSERT_TRUE(ReadLocalFile(local.Str(), &copy));
+  EXPECT_EQ(copy, original);
+  ASSERT_TRUE(ReadLocalFile(bank, &original));
+  ASSERT_TRUE(ReadLocalFile(copies.StagedCompanionPath.Str(), &copy));
+  EXPECT_EQ(copy, original);
+}
+
+}  // namespace
