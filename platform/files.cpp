@@ -66,8 +66,7 @@ BOOL RemoveDirectoryA(const char* path) {
   return ::rmdir(path) == 0 ? 1 : 0;
 }
 
-BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out,
-                         DWORD capacity) {
+BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity) {
   if (!parent || !prefix || !path_out || capacity == 0) return 0;
   if (parent[0] == '\0') return 0;
   // A separator in the prefix would put the folder somewhere other than inside `parent`.

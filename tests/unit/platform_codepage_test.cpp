@@ -15,8 +15,8 @@ std::u16string ToWide(UINT code_page, const std::string& bytes) {
       MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::u16string wide(static_cast<size_t>(units), u'\0');
   if (units > 0) {
-    EXPECT_EQ(units, MultiByteToWideChar(code_page, 0, bytes.data(),
-                                         static_cast<int>(bytes.size()), wide.data(), units));
+    EXPECT_EQ(units, MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                         wide.data(), units));
   }
   return wide;
 }
@@ -41,9 +41,9 @@ constexpr AnsiCase kAnsiCases[] = {
     // ansi, utf8
     {"plain ASCII", "plain ASCII"},
     {"caf\xE9", "caf\xC3\xA9"},
-    {"\x80", "\xE2\x82\xAC"},                          // euro sign
+    {"\x80", "\xE2\x82\xAC"},                                              // euro sign
     {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // unassigned bytes
-    {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},                  // S caron, Y diaeresis
+    {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},                                      // S caron, Y diaeresis
     {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
     {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
 };
@@ -76,11 +76,11 @@ struct UnmappableCase {
 
 constexpr UnmappableCase kUnmappableCases[] = {
     // utf8, ansi
-    {"\xE4\xB8\xAD", "?"},              // CJK ideograph
-    {"\xF0\x9F\x98\x80!", "?!"},        // one character outside the BMP is one '?'
-    {"\xC2\x80", "?"},                  // C1 control that is not one of the five
-    {"\xC4\x80\xC3\xA9", "?\xE9"},      // A macron: no best-fit to 'A'
-    {"\xFF", "?"},                      // invalid UTF-8 is U+FFFD, which 1252 lacks
+    {"\xE4\xB8\xAD", "?"},          // CJK ideograph
+    {"\xF0\x9F\x98\x80!", "?!"},    // one character outside the BMP is one '?'
+    {"\xC2\x80", "?"},              // C1 control that is not one of the five
+    {"\xC4\x80\xC3\xA9", "?\xE9"},  // A macron: no best-fit to 'A'
+    {"\xFF", "?"},                  // invalid UTF-8 is U+FFFD, which 1252 lacks
 };
 
 TEST(AnsiConversion, CharactersOutsideTheCodePageBecomeQuestionMarks) {
@@ -136,8 +136,8 @@ TEST(Utf8Encoding, SurrogatesPairOrBecomeReplacementCharacters) {
 TEST(Utf8Encoding, PairSplitByTheCountIsNotJoined) {
   const std::u16string wide = u"\xD83D\xDE00";
   char bytes[8] = {};
-  ASSERT_EQ(3, WideCharToMultiByte(CP_UTF8, 0, wide.data(), 1, bytes, sizeof bytes, nullptr,
-                                   nullptr));
+  ASSERT_EQ(3,
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), 1, bytes, sizeof bytes, nullptr, nullptr));
   EXPECT_EQ("\xEF\xBF\xBD", std::string(bytes, 3));
 }
 

@@ -25,8 +25,8 @@ constexpr CompareCase kAnsiCases[] = {
     {"\xC9t\xE9", "\xE9T\xC9", 0},  // E acute, both cases
     {"\xC0\xD6\xD8\xDE", "\xE0\xF6\xF8\xFE", 0},
     {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", 0},  // S caron, OE, Z caron, Y diaeresis
-    {"\xD7", "\xF7", -1},                        // multiplication and division signs
-    {"\xDF", "ss", 1},                           // sharp s has no single-byte partner
+    {"\xD7", "\xF7", -1},                         // multiplication and division signs
+    {"\xDF", "ss", 1},                            // sharp s has no single-byte partner
     {"abc", "abd", -1},
     {"a", "B", -1},  // letters order ignoring case
     {"Z", "a", 1},
@@ -59,15 +59,17 @@ constexpr CompareCase kUtf8Cases[] = {
     {"\xCE\x86\xCE\xA9", "\xCE\xAC\xCF\x89", 0},                  // Alpha tonos, Omega
     {"\xD0\x81\xD0\x96\xD0\xAF", "\xD1\x91\xD0\xB6\xD1\x8F", 0},  // Io, Zhe, Ya
     {"\xD1\xA0\xD3\x80", "\xD1\xA1\xD3\x8F", 0},                  // omega, palochka
-    {"stra\xC3\x9F" "e", "STRASSE", 1},                           // simple folding: no "ss"
-    {"\xC4\xB0", "i", 1},                                         // dotted capital I
+    {"stra\xC3\x9F"
+     "e",
+     "STRASSE", 1},        // simple folding: no "ss"
+    {"\xC4\xB0", "i", 1},  // dotted capital I
     {"a", "B", -1},
     {"z", "\xC3\xA9", -1},  // code point order
     {"abc", "abcd", -1},
-    {"\xFF", "\xFF", 0},             // invalid bytes equal themselves
-    {"\xC9", "\xC3\x89", 1},         // an invalid byte never equals a code point
-    {"\xC9", "\xE9", -1},            // invalid bytes are not folded
-    {"\xC3", "\xC3\xA9", 1},         // a cut-off sequence is a byte, above any code point
+    {"\xFF", "\xFF", 0},      // invalid bytes equal themselves
+    {"\xC9", "\xC3\x89", 1},  // an invalid byte never equals a code point
+    {"\xC9", "\xE9", -1},     // invalid bytes are not folded
+    {"\xC3", "\xC3\xA9", 1},  // a cut-off sequence is a byte, above any code point
     {"a\xE2\x82", "A\xE2\x82", 0},
     {nullptr, "", -1},
     {nullptr, nullptr, 0},

@@ -73,8 +73,14 @@ TEST(TempPath, FromTheEnvironment) {
     const char* tmpdir;  // null: unset
     const char* expected;
   } cases[] = {
-      {nullptr, "/tmp"},   {"", "/tmp"},      {"/var/tmp", "/var/tmp"}, {"/var/tmp/", "/var/tmp"},
-      {"/x//", "/x"},      {"/", "/"},        {"///", "/"},             {"relative/", "relative"},
+      {nullptr, "/tmp"},
+      {"", "/tmp"},
+      {"/var/tmp", "/var/tmp"},
+      {"/var/tmp/", "/var/tmp"},
+      {"/x//", "/x"},
+      {"/", "/"},
+      {"///", "/"},
+      {"relative/", "relative"},
   };
   for (const auto& c : cases) {
     ScopedEnvironment env("TMPDIR", c.tmpdir);
@@ -136,8 +142,8 @@ TEST_F(FileTest, CreationFailuresAnswerTheInvalidHandle) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, OpenForReading(temp.Path()));  // a folder is not a file
   EXPECT_EQ(INVALID_HANDLE_VALUE, CreateForWriting(temp.Path()));
   EXPECT_EQ(INVALID_HANDLE_VALUE, CreateForWriting(PathOf("other"), kOpenAlways));
-  EXPECT_EQ(INVALID_HANDLE_VALUE, uCreateFile(nullptr, GENERIC_WRITE, 0, nullptr,
-                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, uCreateFile(nullptr, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_EQ(INVALID_HANDLE_VALUE, uCreateFile("", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_FALSE(LocalFileExists(PathOf("other")));
@@ -183,8 +189,8 @@ TEST_F(FileTest, AFullFileReportsWhatFitAndFails) {
   ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
   const std::string bytes(5000, 'x');
   DWORD written = 12345;
-  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr);
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   sigaction(SIGXFSZ, &old_action, nullptr);
   EXPECT_FALSE(ok);
@@ -304,8 +310,7 @@ TEST_F(FileTest, PrivateFolderIsMadeInsideTheParentWithThePrefix) {
   char first[4096];
   char second[4096];
   ASSERT_TRUE(CreatePrivateFolder(temp.Path().c_str(), "opalsong-", first, sizeof first));
-  ASSERT_TRUE(CreatePrivateFolder((temp.Path() + "/").c_str(), "opalsong-", second,
-                                  sizeof second));
+  ASSERT_TRUE(CreatePrivateFolder((temp.Path() + "/").c_str(), "opalsong-", second, sizeof second));
   const std::string expected_start = temp.Path() + "/opalsong-";
   for (const std::string& folder : {std::string(first), std::string(second)}) {
     EXPECT_EQ(0u, folder.rfind(expected_start, 0)) << folder;

@@ -35,15 +35,15 @@ const GcvtCase kGcvtCases[] = {
     {0.05, 10, "5.e-002"},
     {0.1, 10, "0.1"},
     {0.125, 10, "0.125"},
-    {1234567890.0, 10, "1234567890"},        // ten digits before the point: no point
+    {1234567890.0, 10, "1234567890"},  // ten digits before the point: no point
     {9999999999.0, 10, "9999999999"},
     {1e10, 10, "1.e+010"},
     {123456789012.0, 10, "1.23456789e+011"},
-    {9.9999999999, 10, "10."},               // rounding carries into a new digit
-    {9999999999.6, 10, "1.e+010"},           // ... and out of fixed notation
-    {0.099999999999, 10, "0.1"},             // ... and into it
+    {9.9999999999, 10, "10."},      // rounding carries into a new digit
+    {9999999999.6, 10, "1.e+010"},  // ... and out of fixed notation
+    {0.099999999999, 10, "0.1"},    // ... and into it
     {0.09999999, 10, "9.999999e-002"},
-    {262144.03125, 10, "262144.0313"},       // an exact half rounds up
+    {262144.03125, 10, "262144.0313"},  // an exact half rounds up
     {-3.25, 10, "-3.25"},
     {-0.05, 10, "-5.e-002"},
     {-1e10, 10, "-1.e+010"},
