@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/utf8_decode.h"
@@ -124,8 +125,12 @@ int MultiByteToWideChar(UINT code_page, DWORD /*flags*/, const char* bytes, int 
   if (wide_capacity > 0 && !wide) return 0;
   const size_t count = byte_count == -1 ? std::strlen(bytes) + 1 : static_cast<size_t>(byte_count);
   std::u16string converted;
-  if (!DecodeBytes(code_page, reinterpret_cast<const unsigned char*>(bytes), count, converted)) {
-    return 0;
+  try {
+    if (!DecodeBytes(code_page, reinterpret_cast<const unsigned char*>(bytes), count, converted)) {
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;  // no memory answers as a failed conversion does
   }
   // A conversion whose length does not fit the answer cannot be reported.
   if (converted.size() > static_cast<size_t>(INT32_MAX)) return 0;
@@ -152,7 +157,11 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int 
   std::string converted;
   bool replaced = false;
   const char replacement = default_char ? default_char[0] : '?';
-  if (!EncodeUnits(code_page, wide, count, replacement, converted, replaced)) return 0;
+  try {
+    if (!EncodeUnits(code_page, wide, count, replacement, converted, replaced)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   if (converted.size() > static_cast<size_t>(INT32_MAX)) return 0;
   const int needed = static_cast<int>(converted.size());
   if (byte_capacity == 0) {

@@ -33,5 +33,6 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide
 std::string AnsiToUtf8(const char* text);
 
 // A zero-terminated UTF-8 text in the ANSI code page, through UTF-16; characters that the
-// code page cannot hold become '?'. Null gives an empty text.
+// code page cannot hold become '?'. Null gives an empty text. Both helpers build a
+// std::string, so, unlike the two calls above, they may throw std::bad_alloc.
 std::string Utf8ToAnsi(const char* text);
