@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/utf8_decode.h"
@@ -13,6 +14,7 @@ using platform_detail::kReplacementCharacter;
 
 // Windows-1252 bytes 0x80 to 0x9F; the five that the code page leaves unassigned map to the
 // C1 control of the same value, as Windows maps them.
+// clang-format off
 constexpr char16_t kWindows1252High[32] = {
     // 0x80 to 0x87
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -23,6 +25,7 @@ constexpr char16_t kWindows1252High[32] = {
     // 0x98 to 0x9F
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -120,11 +123,14 @@ int MultiByteToWideChar(UINT code_page, DWORD /*flags*/, const char* bytes, int 
                         WCHAR* wide, int wide_capacity) {
   if (!bytes || byte_count == 0 || byte_count < -1 || wide_capacity < 0) return 0;
   if (wide_capacity > 0 && !wide) return 0;
-  const size_t count =
-      byte_count == -1 ? std::strlen(bytes) + 1 : static_cast<size_t>(byte_count);
+  const size_t count = byte_count == -1 ? std::strlen(bytes) + 1 : static_cast<size_t>(byte_count);
   std::u16string converted;
-  if (!DecodeBytes(code_page, reinterpret_cast<const unsigned char*>(bytes), count, converted)) {
-    return 0;
+  try {
+    if (!DecodeBytes(code_page, reinterpret_cast<const unsigned char*>(bytes), count, converted)) {
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;  // no memory answers as a failed conversion does
   }
   // A conversion whose length does not fit the answer cannot be reported.
   if (converted.size() > static_cast<size_t>(INT32_MAX)) return 0;
@@ -151,7 +157,11 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int 
   std::string converted;
   bool replaced = false;
   const char replacement = default_char ? default_char[0] : '?';
-  if (!EncodeUnits(code_page, wide, count, replacement, converted, replaced)) return 0;
+  try {
+    if (!EncodeUnits(code_page, wide, count, replacement, converted, replaced)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   if (converted.size() > static_cast<size_t>(INT32_MAX)) return 0;
   const int needed = static_cast<int>(converted.size());
   if (byte_capacity == 0) {
@@ -170,8 +180,8 @@ std::string AnsiToUtf8(const char* text) {
   if (units <= 0) return std::string();
   std::u16string wide(static_cast<size_t>(units), u'\0');
   MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr,
-                                         nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return std::string();
   std::string result(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, result.data(), length, nullptr, nullptr);

@@ -13,8 +13,8 @@
 // too small, the code page is unknown, `bytes` is null or `byte_count` is 0 or below -1 (as
 // Windows answers those). Invalid UTF-8 becomes U+FFFD, one per maximal invalid subpart.
 // `flags` is ignored.
-int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte_count,
-                        WCHAR* wide, int wide_capacity);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte_count, WCHAR* wide,
+                        int wide_capacity);
 
 // Converts `wide_count` UTF-16 units (or, when -1, the zero-terminated text including its
 // terminator) to `code_page`. With `byte_capacity` 0 it returns the bytes needed; otherwise
@@ -25,14 +25,14 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte
 // to whether that substitution happened. For CP_UTF8, as on Windows, `default_char` and
 // `used_default` must be null (the call answers 0 otherwise), and lone surrogates become
 // U+FFFD. `flags` is ignored.
-int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide_count,
-                        char* bytes, int byte_capacity, const char* default_char,
-                        BOOL* used_default);
+int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide_count, char* bytes,
+                        int byte_capacity, const char* default_char, BOOL* used_default);
 
 // A zero-terminated ANSI (Windows-1252) text as UTF-8, through UTF-16 as the two calls above
 // would be used. Null gives an empty text.
 std::string AnsiToUtf8(const char* text);
 
 // A zero-terminated UTF-8 text in the ANSI code page, through UTF-16; characters that the
-// code page cannot hold become '?'. Null gives an empty text.
+// code page cannot hold become '?'. Null gives an empty text. Both helpers build a
+// std::string, so, unlike the two calls above, they may throw std::bad_alloc.
 std::string Utf8ToAnsi(const char* text);

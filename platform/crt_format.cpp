@@ -1,5 +1,5 @@
 // _gcvt and _i64toa in the Windows runtime's forms. The digits come from std::to_chars, which
-// rounds correctly and never consults the locale; the layout around them is ours.
+// is exact and never consults the locale; the rounding and layout around them are ours.
 #include "platform/crt_format.h"
 
 #include <charconv>
@@ -14,22 +14,42 @@ namespace {
 // scratch space bounded.
 constexpr int kMaxDigits = 340;
 constexpr int kExponentWidth = 3;  // "e+005": the runtime always writes three digits
+// Enough decimals that std::to_chars writes a double's exact value (at most 767 significant
+// digits), so the rounding below sees the true remainder.
+constexpr int kExactPrecision = 780;
 
-// The value's `digits` significant decimal digits, rounded, into `out` (no terminator) and
-// the decimal exponent of the first one. Rounding that carries into a new digit ("9.99" to
-// "10.0") is already reflected in the exponent.
+// The value's `digits` significant decimal digits into `out` (no terminator), rounded half
+// up on the exact expansion as the runtime rounds, and the decimal exponent of the first
+// one. A carry into a new digit ("9.99" to "10.0") moves the exponent.
 int SignificantDigits(double magnitude, int digits, char* out) {
-  char scratch[kMaxDigits + 32];
+  char scratch[kExactPrecision + 16];
   const auto result = std::to_chars(scratch, scratch + sizeof scratch, magnitude,
-                                    std::chars_format::scientific, digits - 1);
-  // "d.ddde+XX", or "de+XX" for one digit.
-  int count = 0;
+                                    std::chars_format::scientific, kExactPrecision);
+  // "d.ddd...e+XX"; only the digits are taken, so no separator matters.
   const char* p = scratch;
+  int count = 0;
+  bool round_up = false;
   for (; p < result.ptr && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') out[count++] = *p;
+    if (*p < '0' || *p > '9') continue;
+    if (count < digits) {
+      out[count++] = *p;
+    } else if (count == digits) {
+      round_up = *p >= '5';
+      ++count;  // only the first dropped digit decides
+    }
   }
   int exponent = 0;
   std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
+  if (round_up) {
+    int i = digits - 1;
+    while (i >= 0 && out[i] == '9') out[i--] = '0';
+    if (i >= 0) {
+      ++out[i];
+    } else {
+      out[0] = '1';  // all nines: the rest are zeros already
+      ++exponent;
+    }
+  }
   return exponent;
 }
 

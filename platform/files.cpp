@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/file_handle.h"
 
@@ -66,20 +65,30 @@ BOOL RemoveDirectoryA(const char* path) {
   return ::rmdir(path) == 0 ? 1 : 0;
 }
 
-BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out,
-                         DWORD capacity) {
+BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity) {
   if (!parent || !prefix || !path_out || capacity == 0) return 0;
   if (parent[0] == '\0') return 0;
   // A separator in the prefix would put the folder somewhere other than inside `parent`.
   if (std::strchr(prefix, '/')) return 0;
-  std::string pattern(parent);
-  if (pattern.back() != '/') pattern.push_back('/');
-  pattern.append(prefix);
-  pattern.append(kMkdtempPattern);
+  const size_t parent_length = std::strlen(parent);
+  const size_t prefix_length = std::strlen(prefix);
+  const bool separated = parent[parent_length - 1] == '/';
+  const size_t length =
+      parent_length + (separated ? 0 : 1) + prefix_length + (sizeof kMkdtempPattern - 1);
   // Checked before the folder exists, so that a short buffer leaves nothing behind.
-  if (pattern.size() + 1 > capacity) return 0;
-  if (!::mkdtemp(pattern.data())) return 0;  // mkdtemp makes the folder with mode 0700
-  std::memcpy(path_out, pattern.c_str(), pattern.size() + 1);
+  if (length + 1 > capacity) return 0;
+  char* out = path_out;
+  std::memcpy(out, parent, parent_length);
+  out += parent_length;
+  if (!separated) *out++ = '/';
+  std::memcpy(out, prefix, prefix_length);
+  out += prefix_length;
+  std::memcpy(out, kMkdtempPattern, sizeof kMkdtempPattern);  // with its terminator
+  // mkdtemp makes the folder with mode 0700.
+  if (!::mkdtemp(path_out)) {
+    path_out[0] = '\0';
+    return 0;
+  }
   return 1;
 }
 

@@ -20,7 +20,7 @@ struct Utf8Step {
 inline Utf8Step DecodeUtf8(const unsigned char* text, const unsigned char* end) {
   const unsigned char lead = text[0];
   if (lead < 0x80) return {lead, 1, true};
-  size_t needed;            // continuation bytes after the lead
+  size_t needed;             // continuation bytes after the lead
   unsigned char low = 0x80;  // allowed range of the first continuation byte
   unsigned char high = 0xBF;
   char32_t point;

@@ -1,4 +1,6 @@
 // The extension rule, the claim test under the two masks, and the file type.
+#include "decoder/extension_claims.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "decoder/extension_claims.h"
 #include "host/class_guids.h"
 #include "settings/integer_setting.h"
 
@@ -47,72 +48,65 @@ struct PathCase {
   const char* extension;
 };
 
-std::ostream& operator<<(std::ostream& out, const PathCase& c) { return out << c.path; }
-
-class ExtensionOfPathTest : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(ExtensionOfPathTest, TakesTheNamePartsExtension) {
-  EXPECT_STREQ(ExtensionOfPath(GetParam().path).text, GetParam().extension)
-      << "path: " << GetParam().path;
-}
-
 const std::string kExt31(31, 'x');
 const std::string kPath31 = "song." + kExt31;
 const std::string kPath32 = "song." + std::string(32, 'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ExtensionOfPathTest,
-    ::testing::Values(PathCase{"C:\\music\\song.HSC", "HSC"},
-                      PathCase{"C:\\music.old\\song", ""},   // the only dot is a folder's
-                      PathCase{"/music.old/song", ""},
-                      PathCase{"song.rad?3", "rad"},         // '?' ends the extension
-                      PathCase{"song.rad?3?4", "rad"},       // at the first '?' after the dot
-                      PathCase{"song.r?ad", "r"},
-                      PathCase{"song.?", ""},
-                      PathCase{"archive.zip|inner.d00", "d00"},
-                      PathCase{"archive.zip|dir/inner.d00?1", "d00"},
-                      PathCase{"C:song.sci", "sci"},         // ':' ends the folder part
-                      PathCase{".hsc", "hsc"},               // the first character as the dot
-                      PathCase{"dir/.hsc", "hsc"},
-                      PathCase{"?.hsc", "hsc"},
-                      PathCase{"a.b.c", "c"},
-                      PathCase{"song.", ""},
-                      PathCase{"song", ""},
-                      PathCase{"C:\\music\\", ""},           // ends in a separator
-                      PathCase{"C:\\music|", ""},
-                      PathCase{".", ""},
-                      PathCase{"", ""},
-                      PathCase{"dir/song.HsC", "HsC"},       // case kept
-                      PathCase{"dir/song. hsc ", " hsc "},   // nothing trimmed
-                      PathCase{kPath31.c_str(), kExt31.c_str()},
-                      PathCase{kPath32.c_str(), ""},
-                      PathCase{"m\xC3\xBCsik/\xC3\xBC.hsc", "hsc"}));
+const PathCase kPathCases[] = {
+    {"C:\\music\\song.HSC", "HSC"},
+    {"C:\\music.old\\song", ""},  // the only dot is a folder's
+    {"/music.old/song", ""},
+    {"song.rad?3", "rad"},    // '?' ends the extension
+    {"song.rad?3?4", "rad"},  // at the first '?' after the dot
+    {"song.r?ad", "r"},
+    {"song.?", ""},
+    {"archive.zip|inner.d00", "d00"},
+    {"archive.zip|dir/inner.d00?1", "d00"},
+    {"C:song.sci", "sci"},  // ':' ends the folder part
+    {".hsc", "hsc"},        // the first character as the dot
+    {"dir/.hsc", "hsc"},
+    {"?.hsc", "hsc"},
+    {"a.b.c", "c"},
+    {"song.", ""},
+    {"song", ""},
+    {"C:\\music\\", ""},  // ends in a separator
+    {"C:\\music|", ""},
+    {".", ""},
+    {"", ""},
+    {"dir/song.HsC", "HsC"},      // case kept
+    {"dir/song. hsc ", " hsc "},  // nothing trimmed
+    {kPath31.c_str(), kExt31.c_str()},
+    {kPath32.c_str(), ""},
+    {"m\xC3\xBCsik/\xC3\xBC.hsc", "hsc"},
+};
 
-TEST(ExtensionOfPath, NullPathGivesTheEmptyText) { EXPECT_STREQ(ExtensionOfPath(nullptr).text, ""); }
+TEST(ExtensionOfPath, TakesTheNamePartsExtension) {
+  for (const PathCase& c : kPathCases) {
+    EXPECT_STREQ(ExtensionOfPath(c.path).text, c.extension) << "path: " << c.path;
+  }
+}
+
+TEST(ExtensionOfPath, NullPathGivesTheEmptyText) {
+  EXPECT_STREQ(ExtensionOfPath(nullptr).text, "");
+}
 
 struct ClaimCase {
   const char* extension;
   bool claimed;
 };
 
-std::ostream& operator<<(std::ostream& out, const ClaimCase& c) { return out << c.extension; }
+const ClaimCase kDefaultClaims[] = {{"hsc", true},   {"HSC", true},  {"HsC", true}, {".hsc", false},
+                                    {"hsc2", false}, {"hs", false},  {"", false},   {"adlib", true},
+                                    {"ADLIB", true}, {"adl", false}, {"rol", true}, {"u6m", true},
+                                    {"mid", false},  {"s3m", false}, {"m", false},  {"M", false},
+                                    {"xsm", true},   {"XMS", true},  {"dro", true}, {"zip", false},
+                                    {" hsc", false}};
 
-class DefaultClaimTest : public ClaimTest, public ::testing::WithParamInterface<ClaimCase> {};
-
-TEST_P(DefaultClaimTest, FollowsTheDefaultMasks) {
-  EXPECT_EQ(IsClaimedExtension(GetParam().extension), GetParam().claimed)
-      << "extension: " << GetParam().extension;
+TEST_F(ClaimTest, DefaultMasksClaimByTheWholeTextIgnoringCase) {
+  for (const ClaimCase& c : kDefaultClaims) {
+    EXPECT_EQ(IsClaimedExtension(c.extension), c.claimed) << "extension: " << c.extension;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Extensions, DefaultClaimTest,
-    ::testing::Values(ClaimCase{"hsc", true}, ClaimCase{"HSC", true}, ClaimCase{"HsC", true},
-                      ClaimCase{".hsc", false}, ClaimCase{"hsc2", false}, ClaimCase{"hs", false},
-                      ClaimCase{"", false}, ClaimCase{"adlib", true}, ClaimCase{"ADLIB", true},
-                      ClaimCase{"adl", false}, ClaimCase{"rol", true}, ClaimCase{"u6m", true},
-                      ClaimCase{"mid", false}, ClaimCase{"s3m", false}, ClaimCase{"m", false},
-                      ClaimCase{"M", false}, ClaimCase{"xsm", true}, ClaimCase{"XMS", true},
-                      ClaimCase{"dro", true}, ClaimCase{"zip", false}, ClaimCase{" hsc", false}));
 
 TEST_F(ClaimTest, NullExtensionIsNotClaimed) { EXPECT_FALSE(IsClaimedExtension(nullptr)); }
 

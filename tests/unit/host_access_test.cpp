@@ -1,9 +1,10 @@
 // Opening files through the host's file systems.
+#include "component/host_access.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "component/host_access.h"
 #include "support/test_host.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // Module-wide values and the console path.
+#include "component/module_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "component/module_values.h"
 #include "support/test_host.h"
 
 namespace {

@@ -86,11 +86,13 @@ void RestoreExactly(const Bytes& stream) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = Current(); }
-  void TearDown() override {
-    FrequencySetting.value = saved_.frequency;
-    Opl2CoreSetting.value = saved_.core;
-    ExtensionSupportSetting.value = static_cast<int32_t>(saved_.support);
-    ExtensionSupport2Setting.value = static_cast<int32_t>(saved_.support2);
+  void TearDown() override { Assign(saved_); }
+  static void ResetToDefaults() { Assign(kDefaults); }
+  static void Assign(const Values& v) {
+    FrequencySetting.value = v.frequency;
+    Opl2CoreSetting.value = v.core;
+    ExtensionSupportSetting.value = static_cast<int32_t>(v.support);
+    ExtensionSupport2Setting.value = static_cast<int32_t>(v.support2);
   }
 
  private:
@@ -101,8 +103,8 @@ TEST_F(SettingsTest, StartAtTheirDefaultsAndListNewestFirst) {
   EXPECT_EQ(Current(), kDefaults);
   std::vector<std::string> keys;
   for (IntegerSetting* s = SettingsListHead(); s; s = s->Next()) keys.push_back(s->Key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"extension support2", "extension support",
-                                            "opl2 core", "frequency"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"extension support2", "extension support", "opl2 core",
+                                            "frequency"}));
 }
 
 TEST_F(SettingsTest, FreshModuleCollectsTheDocumentedStream) {
@@ -149,73 +151,64 @@ struct RestoreCase {
   Values expected;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<RestoreCase>& info) {
-  return info.param.name;
-}
-
-class RestoreTest : public SettingsTest, public ::testing::WithParamInterface<RestoreCase> {};
-
-TEST_P(RestoreTest, AppliesEntriesUpToTheFirstDamage) {
-  RestoreExactly(GetParam().stream);
-  EXPECT_EQ(Current(), GetParam().expected);
-}
-
 const Bytes kFrequency44100 = Entry("frequency", 44100);
 const Bytes kCoreOne = Entry("opl2 core", 1);
 const Bytes kSupport2Zero = Entry("extension support2", 0);
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, RestoreTest,
-    ::testing::Values(
-        RestoreCase{"Empty", {}, kDefaults},
-        // A stream of 4 bytes or less is not looked at, whatever it holds.
-        RestoreCase{"FourBytes", {0, 0, 0, 0}, kDefaults},
-        RestoreCase{"AllFourInAnyOrder",
-                    Join({kFrequency44100, kCoreOne, Entry("extension support", 0x2000),
-                          kSupport2Zero}),
-                    {44100, 1, 0x2000, 0}},
-        RestoreCase{"WrongValueSizeIsSkipped",
-                    Join({RawEntry(9, "frequency", 2, {0x44, 0xAC}), kCoreOne}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"KeyInOtherCaseMatchesNothing",
-                    Join({Entry("Frequency", 44100), Entry("OPL2 CORE", 1), kSupport2Zero}),
-                    {48000, 0, 0xdfefdfffu, 0}},
-        RestoreCase{"UnknownKeysAreSkipped",
-                    Join({Entry("volume", 3), Entry("freq", 1), Entry("frequency ", 2),
-                          Entry(std::string("frequency\0", 10), 5), kCoreOne}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"LaterDuplicateWins",
-                    Join({kFrequency44100, kCoreOne, Entry("frequency", 22050)}),
-                    {22050, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"ValueSizeLargerThanTheRestStops",
-                    Join({kCoreOne, RawEntry(9, "frequency", 5, ValueBytes(44100)),
-                          kSupport2Zero}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"ValueCutOffStops",
-                    Join({kCoreOne, Bytes(kFrequency44100.begin(), kFrequency44100.end() - 1)}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"ValueSizeCutOffStops",
-                    Join({kCoreOne, Bytes(kFrequency44100.begin(), kFrequency44100.end() - 6)}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"KeyLengthLargerThanTheStreamStops",
-                    Join({kCoreOne, RawEntry(200, "frequency", 4, ValueBytes(44100))}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        // Lengths that would wrap a 32-bit position or end pointer back into the stream.
-        RestoreCase{"KeyLengthNearTwoToThe32Stops",
-                    Join({kCoreOne, RawEntry(0xFFFFFFFFu, "frequency", 4, ValueBytes(1))}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"KeyLengthWrappingToTheValueStops",
-                    Join({kCoreOne, RawEntry(0xFFFFFFF8u, "frequency", 4, ValueBytes(1))}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"ValueSizeNearTwoToThe32Stops",
-                    Join({kCoreOne, RawEntry(9, "frequency", 0xFFFFFFFCu, ValueBytes(44100))}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"KeyLengthCutOffStops",
-                    Join({kCoreOne, Bytes{9, 0, 0}}),
-                    {48000, 1, 0xdfefdfffu, 7}},
-        RestoreCase{"EmptyKeyIsSkipped",
-                    Join({RawEntry(0, "", 4, ValueBytes(9)), kCoreOne}),
-                    {48000, 1, 0xdfefdfffu, 7}}),
-    CaseName);
+const RestoreCase kRestoreCases[] = {
+    {"Empty", {}, kDefaults},
+    // A stream of 4 bytes or less is not looked at, whatever it holds.
+    {"FourBytes", {0, 0, 0, 0}, kDefaults},
+    {"AllFourInAnyOrder",
+     Join({kFrequency44100, kCoreOne, Entry("extension support", 0x2000), kSupport2Zero}),
+     {44100, 1, 0x2000, 0}},
+    {"WrongValueSizeIsSkipped",
+     Join({RawEntry(9, "frequency", 2, {0x44, 0xAC}), kCoreOne}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"KeyInOtherCaseMatchesNothing",
+     Join({Entry("Frequency", 44100), Entry("OPL2 CORE", 1), kSupport2Zero}),
+     {48000, 0, 0xdfefdfffu, 0}},
+    {"UnknownKeysAreSkipped",
+     Join({Entry("volume", 3), Entry("freq", 1), Entry("frequency ", 2),
+           Entry(std::string("frequency\0", 10), 5), kCoreOne}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"LaterDuplicateWins",
+     Join({kFrequency44100, kCoreOne, Entry("frequency", 22050)}),
+     {22050, 1, 0xdfefdfffu, 7}},
+    {"ValueSizeLargerThanTheRestStops",
+     Join({kCoreOne, RawEntry(9, "frequency", 5, ValueBytes(44100)), kSupport2Zero}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"ValueCutOffStops",
+     Join({kCoreOne, Bytes(kFrequency44100.begin(), kFrequency44100.end() - 1)}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"ValueSizeCutOffStops",
+     Join({kCoreOne, Bytes(kFrequency44100.begin(), kFrequency44100.end() - 6)}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"KeyLengthLargerThanTheStreamStops",
+     Join({kCoreOne, RawEntry(200, "frequency", 4, ValueBytes(44100))}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    // Lengths that would wrap a 32-bit position or end pointer back into the stream.
+    {"KeyLengthNearTwoToThe32Stops",
+     Join({kCoreOne, RawEntry(0xFFFFFFFFu, "frequency", 4, ValueBytes(1))}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"KeyLengthWrappingToTheValueStops",
+     Join({kCoreOne, RawEntry(0xFFFFFFF8u, "frequency", 4, ValueBytes(1))}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"ValueSizeNearTwoToThe32Stops",
+     Join({kCoreOne, RawEntry(9, "frequency", 0xFFFFFFFCu, ValueBytes(44100))}),
+     {48000, 1, 0xdfefdfffu, 7}},
+    {"KeyLengthCutOffStops", Join({kCoreOne, Bytes{9, 0, 0}}), {48000, 1, 0xdfefdfffu, 7}},
+    {"EmptyKeyIsSkipped",
+     Join({RawEntry(0, "", 4, ValueBytes(9)), kCoreOne}),
+     {48000, 1, 0xdfefdfffu, 7}},
+};
+
+TEST_F(SettingsTest, RestoreAppliesEntriesUpToTheFirstDamage) {
+  for (const RestoreCase& c : kRestoreCases) {
+    ResetToDefaults();
+    RestoreExactly(c.stream);
+    EXPECT_EQ(Current(), c.expected) << "stream: " << c.name;
+  }
+}
 
 }  // namespace

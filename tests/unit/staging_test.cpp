@@ -1,11 +1,12 @@
 // Path classification and the staging of archive members into private temporary folders.
+#include "decoder/staging.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "component/module_values.h"
-#include "decoder/staging.h"
 #include "platform/files.h"
 #include "support/test_host.h"
 
@@ -18,36 +19,33 @@ struct SplitCase {
   uint32_t name_offset;
 };
 
-std::ostream& operator<<(std::ostream& out, const SplitCase& c) { return out << c.path; }
+const SplitCase kSplitCases[] = {
+    {"C:\\music\\song.d00", false, 0, 9},
+    {"file://C:\\music\\song.d00", false, 7, 16},
+    {"/home/user/song.hsc", false, 0, 11},
+    // Both slashes of the last pair are part of the prefix.
+    {"file:///home/song.hsc", false, 8, 13},
+    {"a//b//c/d", false, 6, 8},
+    {"///x", false, 3, 0},
+    {"C:\\a.zip|songs\\tune.ksm", true, 0, 15},
+    {"/x/a.zip|dir/sub/tune.ksm", true, 0, 17},
+    {"/x/a.zip|tune.ksm", true, 0, 9},
+    {"/x/a.zip|dir//tune.ksm", true, 14, 9},
+    {"unpack://C:\\a.rar|b.d00", true, 9, 18},
+    {"a.zip|", true, 0, 6},
+    {"/m\xC3\xBCsik/\xC3\xBC.hsc", false, 0, 8},
+    {"song.hsc", false, 0, 0},
+    {"", false, 0, 0},
+};
 
-class SplitLocationPathTest : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitLocationPathTest, FindsMemberPrefixAndName) {
-  const SplitCase& c = GetParam();
-  LocationSplit split = SplitLocationPath(c.path);
-  EXPECT_EQ(split.is_archive_member, c.is_archive_member) << c.path;
-  EXPECT_EQ(split.prefix_length, c.prefix_length) << c.path;
-  EXPECT_EQ(split.name_offset, c.name_offset) << c.path;
+TEST(SplitLocationPath, FindsMemberPrefixAndName) {
+  for (const SplitCase& c : kSplitCases) {
+    LocationSplit split = SplitLocationPath(c.path);
+    EXPECT_EQ(split.is_archive_member, c.is_archive_member) << c.path;
+    EXPECT_EQ(split.prefix_length, c.prefix_length) << c.path;
+    EXPECT_EQ(split.name_offset, c.name_offset) << c.path;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SplitLocationPathTest,
-    ::testing::Values(SplitCase{"C:\\music\\song.d00", false, 0, 9},
-                      SplitCase{"file://C:\\music\\song.d00", false, 7, 16},
-                      SplitCase{"/home/user/song.hsc", false, 0, 11},
-                      // Both slashes of the last pair are part of the prefix.
-                      SplitCase{"file:///home/song.hsc", false, 8, 13},
-                      SplitCase{"a//b//c/d", false, 6, 8},
-                      SplitCase{"///x", false, 3, 0},
-                      SplitCase{"C:\\a.zip|songs\\tune.ksm", true, 0, 15},
-                      SplitCase{"/x/a.zip|dir/sub/tune.ksm", true, 0, 17},
-                      SplitCase{"/x/a.zip|tune.ksm", true, 0, 9},
-                      SplitCase{"/x/a.zip|dir//tune.ksm", true, 14, 9},
-                      SplitCase{"unpack://C:\\a.rar|b.d00", true, 9, 18},
-                      SplitCase{"a.zip|", true, 0, 6},
-                      SplitCase{"/m\xC3\xBCsik/\xC3\xBC.hsc", false, 0, 8},
-                      SplitCase{"song.hsc", false, 0, 0},
-                      SplitCase{"", false, 0, 0}));
 
 constexpr char kArchive[] = "/music/songs.zip";
 
@@ -82,8 +80,7 @@ class StagingTest : public HostedTest {
 };
 
 TEST_F(StagingTest, PlainPathsResolveWithoutCopying) {
-  for (const auto& [path, expected] :
-       std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [path, expected] : std::vector<std::pair<std::string, std::string>>{
            {"C:\\music\\song.d00", "C:\\music\\song.d00"},
            {"file://C:\\music\\song.d00", "C:\\music\\song.d00"},
            {"/home/user/song.hsc", "/home/user/song.hsc"}}) {
@@ -129,42 +126,49 @@ struct CompanionCase {
   const char* companion;  // the companion staged beside it; empty when none
 };
 
-std::ostream& operator<<(std::ostream& out, const CompanionCase& c) { return out << c.member; }
+const CompanionCase kCompanionCases[] = {
+    {"tune.ksm", "insts.dat"},
+    {"TUNE.KSM", "insts.dat"},  // the extension is compared ignoring case
+    {"battle.sci", "batpatch.003"},
+    {"BATTLE.SCI", "BATpatch.003"},
+    {"a.sci", "a.spatch.003"},  // three bytes of the name, the dot included
+    {".sci", ".scpatch.003"},
+    {"song.rol", ""},  // its bank is not staged
+    {"song.hsc", ""},
+    {"tune.ksm.bak", ""},
+};
 
-class CompanionTest : public StagingTest, public ::testing::WithParamInterface<CompanionCase> {};
+TEST_F(StagingTest, StagesTheCompanionItsFormatNeeds) {
+  int folder = 0;
+  for (const CompanionCase& c : kCompanionCases) {
+    // Each case in its own archive folder, with every companion name on offer, so only the
+    // rule decides what is staged.
+    const std::string dir = "case" + std::to_string(folder++) + "/";
+    host.AddArchiveMember(kArchive, dir + c.member, "track");
+    for (const char* name : {"insts.dat", "batpatch.003", "BATpatch.003", "a.spatch.003",
+                             ".scpatch.003", "standard.bnk"}) {
+      host.AddArchiveMember(kArchive, dir + name, std::string("companion ") + name);
+    }
+    size_t attempted_before = host.AttemptedPaths().size();
 
-TEST_P(CompanionTest, StagesTheCompanionItsFormatNeeds) {
-  const CompanionCase& c = GetParam();
-  host.AddArchiveMember(kArchive, std::string("dir/") + c.member, "track");
-  // Every companion name is on offer, so only the rule decides what is staged.
-  for (const char* name : {"insts.dat", "batpatch.003", "BATpatch.003", "a.spatch.003",
-                           ".scpatch.003", "standard.bnk"}) {
-    host.AddArchiveMember(kArchive, std::string("dir/") + name, std::string("companion ") + name);
-  }
-
-  ASSERT_TRUE(ResolveTrackFile(MemberPath(std::string("dir/") + c.member).c_str(), copies, local));
-  EXPECT_EQ(NameOf(copies.StagedTrackPath), c.member);
-  EXPECT_EQ(Contents(copies.StagedTrackPath), "track");
-  if (*c.companion) {
-    EXPECT_EQ(NameOf(copies.StagedCompanionPath), c.companion);
-    EXPECT_EQ(Contents(copies.StagedCompanionPath), std::string("companion ") + c.companion);
-    EXPECT_EQ(host.AttemptedPaths().size(), 2u);
-  } else {
-    EXPECT_TRUE(copies.StagedCompanionPath.Empty());
-    EXPECT_EQ(host.AttemptedPaths(), std::vector<std::string>{MemberPath(std::string("dir/") + c.member)});
+    StagedCopies staged;
+    ASSERT_TRUE(ResolveTrackFile(MemberPath(dir + c.member).c_str(), staged, local)) << c.member;
+    EXPECT_EQ(NameOf(staged.StagedTrackPath), c.member);
+    EXPECT_EQ(Contents(staged.StagedTrackPath), "track");
+    size_t attempted = host.AttemptedPaths().size() - attempted_before;
+    if (*c.companion) {
+      EXPECT_EQ(NameOf(staged.StagedCompanionPath), c.companion) << c.member;
+      EXPECT_EQ(FolderOf(staged.StagedCompanionPath), staged.StagingFolder.Str());
+      EXPECT_EQ(Contents(staged.StagedCompanionPath), std::string("companion ") + c.companion);
+      EXPECT_EQ(attempted, 2u) << c.member;
+    } else {
+      EXPECT_TRUE(staged.StagedCompanionPath.Empty()) << c.member;
+      EXPECT_EQ(attempted, 1u) << c.member;
+    }
+    staged.Delete();
+    EXPECT_TRUE(temp.LeftEmpty()) << c.member;
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Formats, CompanionTest,
-                         ::testing::Values(CompanionCase{"tune.ksm", "insts.dat"},
-                                           CompanionCase{"TUNE.KSM", "insts.dat"},
-                                           CompanionCase{"battle.sci", "batpatch.003"},
-                                           CompanionCase{"BATTLE.SCI", "BATpatch.003"},
-                                           CompanionCase{"a.sci", "a.spatch.003"},
-                                           CompanionCase{".sci", ".scpatch.003"},
-                                           CompanionCase{"song.rol", ""},
-                                           CompanionCase{"song.hsc", ""},
-                                           CompanionCase{"tune.ksm.bak", ""}));
 
 TEST_F(StagingTest, MissingCompanionLeavesTheTrackStaged) {
   host.AddArchiveMember(kArchive, "tune.ksm", "track");
@@ -193,8 +197,8 @@ TEST_F(StagingTest, MembersThatCannotBeReadStageNothing) {
 // Names that would put the copy outside its folder, or on the folder itself.
 TEST_F(StagingTest, NamesThatCannotBeAFileNameAreRefused) {
   host.AddArchiveMember(kArchive, "dir//tune.hsc", "track");
-  for (const char* path : {"/music/songs.zip|", "/music/songs.zip|dir/.",
-                           "/music/songs.zip|..", "/music/songs.zip|dir//tune.hsc"}) {
+  for (const char* path : {"/music/songs.zip|", "/music/songs.zip|dir/.", "/music/songs.zip|..",
+                           "/music/songs.zip|dir//tune.hsc"}) {
     EXPECT_FALSE(ResolveTrackFile(path, copies, local)) << path;
   }
   TextBuffer target;
@@ -277,7 +281,9 @@ TEST_F(StagingTest, SameNameStagedTwiceAtOnceStaysApart) {
 }
 
 TEST_F(StagingTest, UnicodeNameIsKept) {
-  const std::string name = "\xC3\xBC" "ber M\xC3\xBCsik.d00";
+  const std::string name =
+      "\xC3\xBC"
+      "ber M\xC3\xBCsik.d00";
   host.AddArchiveMember(kArchive, "m\xC3\xA4rz/" + name, "track");
   ASSERT_TRUE(ResolveTrackFile(MemberPath("m\xC3\xA4rz/" + name).c_str(), copies, local));
   EXPECT_EQ(NameOf(copies.StagedTrackPath), name);
@@ -288,6 +294,26 @@ TEST_F(StagingTest, DeleteOfNothingStagedDoesNothing) {
   copies.Delete();
   EXPECT_TRUE(copies.StagedTrackPath.Empty());
   EXPECT_TRUE(copies.StagingFolder.Empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A real song and its companion, archived, arrive byte for byte beside each other.
+TEST_F(StagingTest, CorpusKsmAndItsCompanionArriveWhole) {
+  OPALSONG_CORPUS_FILE(song, "BEGIN.KSM");
+  OPALSONG_CORPUS_FILE(bank, "insts.dat");
+  ASSERT_TRUE(host.AddArchiveMemberFromFile(kArchive, "ken/BEGIN.KSM", song));
+  ASSERT_TRUE(host.AddArchiveMemberFromFile(kArchive, "ken/insts.dat", bank));
+  ASSERT_TRUE(ResolveTrackFile(MemberPath("ken\\BEGIN.KSM").c_str(), copies, local));
+  std::string original, copy;
+  ASSERT_TRUE(ReadLocalFile(song, &original));
+  ASSERT_TRUE(ReadLocalFile(local.Str(), &copy));
+  EXPECT_EQ(copy, original);
+  ASSERT_TRUE(ReadLocalFile(bank, &original));
+  ASSERT_TRUE(ReadLocalFile(copies.StagedCompanionPath.Str(), &copy));
+  EXPECT_EQ(copy, original);
 }
 
 }  // namespace
