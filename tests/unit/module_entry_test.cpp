@@ -13,6 +13,8 @@
 
 #include "host/class_guids.h"
 #include "host/services.h"
+#include "platform/dialog_automation.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -86,7 +88,8 @@ class ComponentModule : public ::testing::Test {
     ASSERT_NE(handle_, nullptr) << dlerror();
     get_ = reinterpret_cast<GetInterfaceFunction>(dlsym(handle_, "foobar2000_get_interface"));
     ASSERT_NE(get_, nullptr);
-    iface_ = get_(&host_, handle_);
+    // As on Windows, the module instance handle is the module's load address.
+    iface_ = get_(&host_, ModuleOfAddress(reinterpret_cast<const void*>(get_)));
     ASSERT_NE(iface_, nullptr);
   }
   void TearDown() override {
@@ -223,7 +226,7 @@ TEST_F(ComponentModule, VersionRecordTexts) {
 
 TEST_F(ComponentModule, SecondExportCallKeepsInterfaceAndUsesNewHost) {
   MiniHost second_host;
-  EXPECT_EQ(get_(&second_host, handle_), iface_);
+  EXPECT_EQ(get_(&second_host, ModuleOfAddress(reinterpret_cast<const void*>(get_))), iface_);
 
   // A decoder that was never opened reports through the console: the new host's.
   auto decoder = static_cast<DecoderService*>(Record(class_guids::kDecoder)->Create());
@@ -234,6 +237,21 @@ TEST_F(ComponentModule, SecondExportCallKeepsInterfaceAndUsesNewHost) {
   EXPECT_TRUE(host_.console.messages.empty());
   ASSERT_EQ(second_host.console.messages.size(), 1u);
   EXPECT_EQ(second_host.console.messages[0], "3|get_samples_pcm :  adplug is not started.|");
+}
+
+TEST_F(ComponentModule, PreferencesPageOpensFromTheModulesOwnTemplate) {
+  auto page =
+      static_cast<PreferencesPageService*>(Record(class_guids::kPreferencesPage)->Create());
+  EXPECT_STREQ(page->PageName(), "Adlib decoder");
+  EXPECT_STREQ(page->ParentName(), "Input");
+  HWND frame = CreateFrameWindow();
+  HWND window = page->CreatePage(frame);
+  ASSERT_NE(window, nullptr);
+  DialogState state = ReadDialogState(window);
+  ASSERT_NE(state.Control(1001), nullptr);
+  EXPECT_EQ(state.Control(1001)->text, "48000");
+  EXPECT_TRUE(CloseDialog(window));
+  CloseDialog(frame);
 }
 
 TEST_F(ComponentModule, RestoredSettingsReachTheNextDecoder) {
