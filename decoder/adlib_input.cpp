@@ -130,6 +130,7 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
 }
 
 bool AdlibInput::FillTrackInfo(TrackInfo* info) {
+  if (!Player || !info) return true;  // nothing loaded, nothing to describe
   return ::FillTrackInfo(*Player, SampleRate, info);
 }
 
