@@ -176,6 +176,11 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int 
 
 std::string AnsiToUtf8(const char* text) {
   if (!text || text[0] == '\0') return std::string();
+  // ASCII reads the same in Windows-1252 and UTF-8; most of AdPlug's texts (every instrument
+  // name of a song, at each information open) are nothing else.
+  size_t ascii = 0;
+  while (text[ascii] != '\0' && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  if (text[ascii] == '\0') return std::string(text, ascii);
   const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   if (units <= 0) return std::string();
   std::u16string wide(static_cast<size_t>(units), u'\0');

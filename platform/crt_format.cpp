@@ -2,8 +2,10 @@
 // is exact and never consults the locale; the rounding and layout around them are ours.
 #include "platform/crt_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,17 +16,33 @@ namespace {
 // scratch space bounded.
 constexpr int kMaxDigits = 340;
 constexpr int kExponentWidth = 3;  // "e+005": the runtime always writes three digits
-// Enough decimals that std::to_chars writes a double's exact value (at most 767 significant
+// Enough decimals that std::to_chars writes any double's exact value (at most 767 significant
 // digits), so the rounding below sees the true remainder.
 constexpr int kExactPrecision = 780;
+
+// The decimals after the first digit that write `magnitude` (finite, above 0) exactly, plus
+// two for the estimate of its decimal exponent, and never fewer than `digits`. A double is
+// m * 2^e with m odd; for e < 0 its expansion ends exactly -e places after the point, so a
+// timer rate held in single precision needs some twenty digits, not the worst case's 767.
+int ExactPrecision(double magnitude, int digits) {
+  int binary_exponent = 0;
+  const double fraction = std::frexp(magnitude, &binary_exponent);  // in [0.5, 1)
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const int lowest_bit = binary_exponent - 53 + __builtin_ctzll(mantissa);
+  const int fraction_digits = lowest_bit < 0 ? -lowest_bit : 0;
+  const int decimal_exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  const int precision = decimal_exponent + fraction_digits + 2;
+  return std::min(kExactPrecision, std::max(digits, precision));
+}
 
 // The value's `digits` significant decimal digits into `out` (no terminator), rounded half
 // up on the exact expansion as the runtime rounds, and the decimal exponent of the first
 // one. A carry into a new digit ("9.99" to "10.0") moves the exponent.
 int SignificantDigits(double magnitude, int digits, char* out) {
   char scratch[kExactPrecision + 16];
-  const auto result = std::to_chars(scratch, scratch + sizeof scratch, magnitude,
-                                    std::chars_format::scientific, kExactPrecision);
+  const auto result =
+      std::to_chars(scratch, scratch + sizeof scratch, magnitude, std::chars_format::scientific,
+                    ExactPrecision(magnitude, digits));
   // "d.ddd...e+XX"; only the digits are taken, so no separator matters.
   const char* p = scratch;
   int count = 0;
