@@ -1,0 +1,63 @@
+#include "hostapp/track_access.h"
+
+#include "host/class_guids.h"
+
+namespace {
+
+// Copies the entries the enumerator hands out, which live only for its call.
+class EntryCollector final : public LocationReceiver {
+ public:
+  void Take(const TrackLocation* location) override {
+    if (location) numbers.push_back(location->SubsongNumber());
+  }
+  std::vector<int32_t> numbers;
+};
+
+}  // namespace
+
+bool ClaimsTrack(const ComponentModule& component, const TrackPath& path) {
+  auto decoder = component.Create<DecoderService>(class_guids::kDecoder);
+  return decoder && decoder->AcceptsFileName(path.full.c_str(), path.Extension().c_str());
+}
+
+std::string NotClaimedProblem(const TrackPath& path) {
+  std::string extension = path.Extension();
+  if (extension.empty()) return "not taken: the name has no extension";
+  return "extension ." + extension + " not claimed (opalsong prefs --claim " + extension +
+         " turns it on)";
+}
+
+std::string TrackUseProblem(const ComponentModule& component, const TrackPath& path) {
+  std::string problem = TrackProblem(path);
+  if (problem.empty() && !ClaimsTrack(component, path)) problem = NotClaimedProblem(path);
+  return problem;
+}
+
+std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const TrackPath& path) {
+  auto enumerator = component.Create<SubsongEnumeratorService>(class_guids::kSubsongEnumerator);
+  EntryCollector entries;
+  if (!enumerator || enumerator->Enumerate(path.full.c_str(), &entries, nullptr) == 0) return {};
+  return entries.numbers;
+}
+
+std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,
+                          uint32_t flags, OpenedTrack* track) {
+  std::string problem = TrackUseProblem(component, path);
+  if (!problem.empty()) return problem;
+  track->decoder = component.Create<DecoderService>(class_guids::kDecoder);
+  if (!track->decoder) return "the component gave no decoder";
+  if (!track->decoder->OpenTrack(nullptr, &track->record, flags))
+    return "not recognised by AdPlug as a song it can play";
+  return std::string();
+}
+
+std::string SubsongProblem(const ComponentModule& component, const TrackPath& path,
+                           int32_t number) {
+  if (number <= 0) return std::string();
+  std::vector<int32_t> numbers = SubsongNumbers(component, path);
+  size_t count = numbers.empty() ? 1 : numbers.size();
+  if (static_cast<size_t>(number) <= count) return std::string();
+  return "--subsong " + std::to_string(number) + ": " + path.Name() + " has " +
+         (count == 1 ? std::string("one song") : std::to_string(count) + " subsongs") +
+         " (--subsong 0 to " + std::to_string(count) + ")";
+}
