@@ -6,6 +6,7 @@
 //   4. the preferences-page record            8. the subsong-enumerator record
 //                                             9. the version record, head of the list
 #include "component/module_values.h"
+#include "decoder/emulator_slot.h"
 #include "settings/integer_setting.h"
 
 // 1. The component label: unset until the host sets its texts; defined first so that it is
@@ -17,3 +18,7 @@ IntegerSetting FrequencySetting("frequency", 48000);
 IntegerSetting Opl2CoreSetting("opl2 core", 0);
 IntegerSetting ExtensionSupportSetting("extension support", static_cast<int32_t>(0xdfefdfffu));
 IntegerSetting ExtensionSupport2Setting("extension support2", 7);
+
+// 6. The emulator slot, free, with its lock; the lock is deleted at unload before the
+// settings go.
+EmulatorSlot ProcessEmulatorSlot;

@@ -28,14 +28,16 @@ ComponentLabelStorage::~ComponentLabelStorage() {
 }
 
 void SetComponentLabel(const char* label) {
+  // The new copy is made before the old one is freed: the host may hand back the label's
+  // own text.
+  char* copy = nullptr;
+  if (label && *label) {
+    size_t size = std::strlen(label) + 1;
+    copy = static_cast<char*>(std::malloc(size));
+    // Without memory the label ends unset; messages then carry the empty text.
+    if (copy) std::memcpy(copy, label, size);
+  }
   std::free(ComponentLabelCopy.text);
-  ComponentLabelCopy.text = nullptr;
-  if (!label || !*label) return;
-  size_t size = std::strlen(label) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
-  // Without memory the label stays unset; messages then carry the empty text.
-  if (!copy) return;
-  std::memcpy(copy, label, size);
   ComponentLabelCopy.text = copy;
 }
 

@@ -119,9 +119,9 @@ bool StageFile(const char* folder, uint32_t folder_length, const char* name, Tex
   target.Append("/");
   target.Append(name);
 
-  HANDLE handle = uCreateFile(target.Get(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      uCreateFile(target.Get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     target.Set("");
     return false;

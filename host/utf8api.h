@@ -28,5 +28,6 @@ LRESULT uSendDlgItemMessageText(HWND dialog, UINT id, UINT message, WPARAM wpara
                                 const char* text);
 
 // Compares two UTF-8 texts ignoring case (simple Unicode case folding of each code point);
-// answers 0 when equal, <0 or >0 otherwise.
+// answers 0 when equal, <0 or >0 otherwise. Bytes that are not valid UTF-8 are compared as
+// bytes, after every code point; a null text sorts before any text.
 int stricmp_utf8(const char* a, const char* b);

@@ -3,11 +3,13 @@
 
 #include "platform/win32_types.h"
 
-// Writes `count` bytes; answers non-zero when all of them were written, and sets `written`
-// (when given) to the bytes actually written. `overlapped` must be null.
+// Writes `count` bytes, continuing after short writes; answers non-zero when all of them were
+// written, and sets `written` (when given) to the bytes actually written. Answers 0 for a
+// handle that is not open for writing or a non-null `overlapped`.
 BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void* overlapped);
 
-// Closes a handle from uCreateFile; answers 0 for the invalid handle or a closed one.
+// Closes a handle from uCreateFile; answers 0 for the null or invalid handle or a closed one
+// (as long as its descriptor number has not been given out again).
 BOOL CloseHandle(HANDLE file);
 
 // Removes an empty folder; answers non-zero on success.
@@ -19,5 +21,6 @@ BOOL RemoveDirectoryA(const char* path);
 BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity);
 
 // Test seam: while `fail_after` is non-negative, every WriteFile writes at most that many
-// bytes and then fails, as a full disk would. -1 (the default) writes normally.
+// bytes and then fails (even when the bytes asked for fit), as a full disk would. -1 (the
+// default) writes normally. Process-wide.
 void SetWriteFailureForTesting(long long fail_after);

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -301,10 +301,13 @@ void ScopedTempDir::PointTmpdirAt(const std::string& folder) {
 
 // --- Shared files ---
 
-std::string SharedFilePath(const std::string& folder, const std::string& name) {
+std::string SharedFilesRoot() {
   const char* override_dir = std::getenv("OPALSONG_SHARED_DIR");
-  std::string root = override_dir && *override_dir ? override_dir : OPALSONG_SHARED_DIR;
-  std::string path = root + "/" + folder + "/" + name;
+  return override_dir && *override_dir ? override_dir : OPALSONG_SHARED_DIR;
+}
+
+std::string SharedFilePath(const std::string& folder, const std::string& name) {
+  std::string path = SharedFilesRoot() + "/" + folder + "/" + name;
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
   return path;

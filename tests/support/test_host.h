@@ -166,21 +166,23 @@ class HostedTest : public ::testing::Test {
 // The path of `name` in the shared folder `folder` ("corpus" or "hostile"), or the empty text
 // when it is not there. $OPALSONG_SHARED_DIR, when set, overrides the built-in location.
 std::string SharedFilePath(const std::string& folder, const std::string& name);
+// The folder that holds corpus/ and hostile/.
+std::string SharedFilesRoot();
 // True when OPALSONG_REQUIRE_CORPUS=1: a missing shared file is then a failure, not a skip.
 bool SharedFilesRequired();
 
 // In a test body (or a void helper): declares std::string `var` holding the path of the
 // shared file, or skips the test with a clear message (fails when OPALSONG_REQUIRE_CORPUS=1).
-#define OPALSONG_SHARED_FILE(var, folder, name)                                          \
-  const std::string var = SharedFilePath(folder, name);                                  \
-  if (var.empty()) {                                                                     \
-    if (SharedFilesRequired()) {                                                         \
-      FAIL() << "shared file " folder "/" << (name)                                      \
-             << " not found and OPALSONG_REQUIRE_CORPUS=1";                              \
-    } else {                                                                             \
-      GTEST_SKIP() << "shared file " folder "/" << (name)                                \
-                   << " not found; set OPALSONG_SHARED_DIR or OPALSONG_REQUIRE_CORPUS=1"; \
-    }                                                                                    \
+#define OPALSONG_SHARED_FILE(var, folder, name)                                                    \
+  const std::string var = SharedFilePath(folder, name);                                            \
+  if (var.empty()) {                                                                               \
+    if (SharedFilesRequired()) {                                                                   \
+      FAIL() << "shared file " folder "/" << (name) << " not found in " << SharedFilesRoot()       \
+             << " and OPALSONG_REQUIRE_CORPUS=1";                                                  \
+    } else {                                                                                       \
+      GTEST_SKIP() << "shared file " folder "/" << (name) << " not found in " << SharedFilesRoot() \
+                   << "; skipped (fails with OPALSONG_REQUIRE_CORPUS=1)";                          \
+    }                                                                                              \
   }
 #define OPALSONG_CORPUS_FILE(var, name) OPALSONG_SHARED_FILE(var, "corpus", name)
 #define OPALSONG_HOSTILE_FILE(var, name) OPALSONG_SHARED_FILE(var, "hostile", name)

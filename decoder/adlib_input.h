@@ -1,0 +1,75 @@
+// The decoder: one counted instance per track. It opens the track through AdPlug, on the
+// process-wide emulator when it decodes and on a silent one when it only describes the
+// track, renders PCM blocks, seeks, and on its last release undoes everything it set up.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/staging.h"
+#include "decoder/tick_schedule.h"
+#include "host/services.h"
+
+class Copl;
+class CPlayer;
+class CSilentopl;
+
+// Open flags.
+constexpr uint32_t kOpenFillInfo = 1;  // fill the track information
+constexpr uint32_t kOpenDecode = 2;    // blocks will be asked for: claim the emulator slot
+
+constexpr uint32_t kSampleBufferBytes = 65536;
+
+class AdlibInput final : public DecoderService {
+ public:
+  // Copies the two settings; the count starts at 1.
+  AdlibInput(int32_t sample_rate, int32_t core_choice);
+  AdlibInput(const AdlibInput&) = delete;
+  AdlibInput& operator=(const AdlibInput&) = delete;
+
+  int32_t ReleaseReference() override;
+  int32_t AddReference() override;
+  ServiceBase* QueryService(const GUID* class_guid) override;
+  bool OpenTrack(HostFile* reader, TrackInfo* info, uint32_t flags) override;
+  bool AcceptsContentType(const char* content_type, const char* path) override;
+  bool AcceptsFileName(const char* path, const char* extension) override;
+  int32_t WriteTags(HostFile* file, const TrackInfo* info) override;
+  bool NeedsReader() override;
+  int32_t RunBlock(AudioChunk* chunk) override;
+  bool Seek(double seconds) override;
+  bool CanSeek() override;
+  void Abort() override;
+  bool DynamicInfo(TrackInfo* info, bool* track_changed, double* timestamp) override;
+  int32_t get_samples_pcm(void** buffer, int32_t* byte_count, int32_t* sample_rate,
+                          int32_t* bits_per_sample, int32_t* channels) override;
+
+  // Describes the loaded song in `info` (needs `Player`); always true.
+  bool FillTrackInfo(TrackInfo* info);
+
+  // The fields are read by tests; only the instance's own operations change them (a test
+  // may plant a player and an emulator in a fresh instance to drive the block loop).
+  CPlayer* Player = nullptr;  // owned; built by OpenTrack on the emulator below
+  const int32_t CoreChoice;   // "opl2 core": 0 CEmuopl, any other value CKemuopl
+  short SampleBuffer[kSampleBufferBytes / sizeof(short)];  // a block uses its first 32768 bytes
+  bool EndReached = false;       // the last tick reported the end of the song
+  const int32_t SampleRate;      // "frequency", Hz
+  float RateFixed = 0;           // SampleRate frames per second in 20.12, set by a decoding open
+  uint32_t TickAccumulator = 0;  // 20.12 frames left until the next player tick
+  StagedCopies Staged;           // StagedTrackPath, StagedCompanionPath and their folder
+  CSilentopl* SilentEmulator = nullptr;  // owned; the emulator of an information-only open
+  volatile LONG ReferenceCount = 1;
+  // The slot's emulator while this instance owns it (not owned here; the slot destroys it).
+  // Blocks are rendered only with it, so an information-only instance renders none.
+  Copl* DecodingEmulator = nullptr;
+
+ private:
+  ~AdlibInput();
+  // Player first, then the slot's emulator, the silent one, then the staged files.
+  void Close();
+  bool OpenTrackSteps(TrackInfo* info, uint32_t flags);
+
+  bool OpenCalled = false;  // one OpenTrack per instance
+};
+
+// The decoder service's create operation: a new instance with one reference, or null when
+// memory is exhausted. The settings are copied now and never read again by the instance.
+DecoderService* CreateAdlibInput();

@@ -1,0 +1,108 @@
+// Subsong enumeration through a silent load of the file.
+#include "decoder/subsong_enumerator.h"
+
+#include <adplug/adplug.h>
+#include <adplug/silentopl.h>
+
+#include <memory>
+
+#include "component/host_access.h"
+#include "decoder/extension_claims.h"
+#include "decoder/staging.h"
+#include "host/class_guids.h"
+
+namespace {
+
+// Releases a file the enumeration opened itself, on every way out.
+class OwnFileHold {
+ public:
+  explicit OwnFileHold(HostFile* file) : file_(file) {}
+  ~OwnFileHold() {
+    if (file_) file_->ReleaseReference();
+  }
+  OwnFileHold(const OwnFileHold&) = delete;
+  OwnFileHold& operator=(const OwnFileHold&) = delete;
+
+ private:
+  HostFile* file_;
+};
+
+// Deletes the staged copy (and its private folder) on every way out.
+class StagedCopiesHold {
+ public:
+  explicit StagedCopiesHold(StagedCopies& copies) : copies_(copies) {}
+  ~StagedCopiesHold() { copies_.Delete(); }
+  StagedCopiesHold(const StagedCopiesHold&) = delete;
+  StagedCopiesHold& operator=(const StagedCopiesHold&) = delete;
+
+ private:
+  StagedCopies& copies_;
+};
+
+}  // namespace
+
+ServiceBase* AdlibSubsongEnumerator::QueryService(const GUID* class_guid) {
+  if (!class_guid || *class_guid != class_guids::kSubsongEnumerator) return nullptr;
+  AddReference();
+  return this;
+}
+
+int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* receiver,
+                                          HostFile* file) {
+  if (!path || !receiver) return 0;
+  // 1. The extension alone decides whether the file is ours; nothing is touched otherwise.
+  if (!IsClaimedExtension(ExtensionOfPath(path).text)) return 0;
+
+  try {
+    // 2. Without a file from the host, the path must at least open through it; the file
+    // opened here is never read.
+    HostFile* own_file = nullptr;
+    if (!file) {
+      own_file = OpenHostFile(path, 1);
+      if (!own_file) return 0;
+    }
+    OwnFileHold own_file_hold(own_file);
+
+    // 3. No sound is made, so no emulator slot is needed.
+    CSilentopl silent;
+
+    // 4. The local file: an archive member is staged alone, without a companion.
+    StagedCopies copies;
+    StagedCopiesHold copies_hold(copies);
+    LocationSplit split = SplitLocationPath(path);
+    const char* local_path = path + split.prefix_length;
+    if (split.is_archive_member) {
+      // A copy that could not be made whole (a failed write leaves a partial one) is not
+      // loaded: a cut-off file would be split by what is left of it.
+      if (!StageFile(path, split.name_offset, path + split.name_offset, copies.StagedTrackPath,
+                     copies)) {
+        return 0;
+      }
+      local_path = copies.StagedTrackPath.Get();
+    }
+
+    // 5. The load; AdPlug reads the whole file while it runs.
+    std::unique_ptr<CPlayer> player(
+        CAdPlug::factory(local_path, &silent, CAdPlug::players, CProvider_Filesystem()));
+    // 6. So the copy can go now, before the host sees any entry.
+    copies.Delete();
+    if (!player) return 0;
+
+    // 7. More than one subsong (compared signed): one entry each, numbered from 1.
+    int32_t result = 0;
+    const int32_t subsongs = static_cast<int32_t>(player->getsubsongs());
+    if (subsongs > 1) {
+      result = 1;
+      for (int32_t number = 1; number <= subsongs; ++number) {
+        SubsongLocation location(path, number);
+        receiver->Take(&location);
+      }
+    }
+    // 8. The player goes before the emulator it was built on (9).
+    player.reset();
+    return result;
+  } catch (...) {
+    // Out of memory inside AdPlug or our texts: the file is simply not split.
+    return 0;
+  }
+}

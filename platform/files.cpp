@@ -1,0 +1,97 @@
+// File handles over POSIX descriptors, and private folders.
+#include "platform/files.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/file_handle.h"
+
+namespace {
+
+using platform_detail::DescriptorFromHandle;
+
+// Bytes a WriteFile may write before it fails; -1 writes normally.
+std::atomic<long long> g_write_failure_after{-1};
+
+constexpr char kMkdtempPattern[] = "XXXXXX";
+
+}  // namespace
+
+BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void* overlapped) {
+  if (written) *written = 0;
+  const int descriptor = DescriptorFromHandle(file);
+  if (descriptor < 0 || overlapped || (!bytes && count > 0)) return 0;
+
+  // The test seam stands for a full disk: what fits is written, then the call fails.
+  const long long fail_after = g_write_failure_after.load();
+  size_t allowed = count;
+  if (fail_after >= 0 && static_cast<unsigned long long>(fail_after) < count) {
+    allowed = static_cast<size_t>(fail_after);
+  }
+
+  const char* next = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < allowed) {
+    const ssize_t result = ::write(descriptor, next + done, allowed - done);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (result == 0) break;  // no progress: treat as a failure rather than spin
+    done += static_cast<size_t>(result);
+  }
+  if (written) *written = static_cast<DWORD>(done);
+  if (fail_after >= 0) {
+    errno = ENOSPC;
+    return 0;
+  }
+  return done == count ? 1 : 0;
+}
+
+BOOL CloseHandle(HANDLE file) {
+  const int descriptor = DescriptorFromHandle(file);
+  if (descriptor < 0) return 0;
+  // Linux releases the descriptor even when close reports EINTR, so it is never retried.
+  if (::close(descriptor) == 0) return 1;
+  return errno == EINTR ? 1 : 0;
+}
+
+BOOL RemoveDirectoryA(const char* path) {
+  if (!path) return 0;
+  return ::rmdir(path) == 0 ? 1 : 0;
+}
+
+BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity) {
+  if (!parent || !prefix || !path_out || capacity == 0) return 0;
+  if (parent[0] == '\0') return 0;
+  // A separator in the prefix would put the folder somewhere other than inside `parent`.
+  if (std::strchr(prefix, '/')) return 0;
+  const size_t parent_length = std::strlen(parent);
+  const size_t prefix_length = std::strlen(prefix);
+  const bool separated = parent[parent_length - 1] == '/';
+  const size_t length =
+      parent_length + (separated ? 0 : 1) + prefix_length + (sizeof kMkdtempPattern - 1);
+  // Checked before the folder exists, so that a short buffer leaves nothing behind.
+  if (length + 1 > capacity) return 0;
+  char* out = path_out;
+  std::memcpy(out, parent, parent_length);
+  out += parent_length;
+  if (!separated) *out++ = '/';
+  std::memcpy(out, prefix, prefix_length);
+  out += prefix_length;
+  std::memcpy(out, kMkdtempPattern, sizeof kMkdtempPattern);  // with its terminator
+  // mkdtemp makes the folder with mode 0700.
+  if (!::mkdtemp(path_out)) {
+    path_out[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+void SetWriteFailureForTesting(long long fail_after) {
+  g_write_failure_after.store(fail_after < 0 ? -1 : fail_after);
+}

@@ -1,0 +1,32 @@
+// The preferences page "Adlib decoder" under "Input": the output rate, the emulator core and
+// the claimed extensions, edited in dialog 101 and stored in the settings.
+#pragma once
+
+#include <cstdint>
+
+#include "host/services.h"
+
+struct SampleRateRow {
+  const char* text;  // the rate as the combo box lists it; null in the end row
+  int32_t value;     // Hz; the end row's is stored when the combo box's text matches no row
+};
+
+// The offered rates, in list order, then the end row.
+extern const SampleRateRow SampleRateTable[7];
+
+// The page's dialog procedure. Fills the controls from the settings on WM_INITDIALOG,
+// stores a rate or a core the moment the user picks one, and stores both extension masks
+// from the list on WM_DESTROY. Answers 0 for every message.
+INT_PTR ConfigPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+
+class AdlibConfigPage final : public PreferencesPageService {
+ public:
+  int32_t ReleaseReference() override { return 1; }
+  int32_t AddReference() override { return 1; }
+  ServiceBase* QueryService(const GUID*) override { return nullptr; }
+  // Dialog 101 of the module's own resources as a child of `parent`; null when it cannot
+  // be created.
+  HWND CreatePage(HWND parent) override;
+  const char* PageName() override { return "Adlib decoder"; }
+  const char* ParentName() override { return "Input"; }
+};
