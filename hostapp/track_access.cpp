@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr char kNoDecoderProblem[] = "the component offers no decoder";
+
 // Copies the entries the enumerator hands out, which live only for its call.
 class EntryCollector final : public LocationReceiver {
  public:
@@ -29,8 +31,12 @@ std::string NotClaimedProblem(const TrackPath& path) {
 
 std::string TrackUseProblem(const ComponentModule& component, const TrackPath& path) {
   std::string problem = TrackProblem(path);
-  if (problem.empty() && !ClaimsTrack(component, path)) problem = NotClaimedProblem(path);
-  return problem;
+  if (!problem.empty()) return problem;
+  auto decoder = component.Create<DecoderService>(class_guids::kDecoder);
+  if (!decoder) return kNoDecoderProblem;
+  if (!decoder->AcceptsFileName(path.full.c_str(), path.Extension().c_str()))
+    return NotClaimedProblem(path);
+  return std::string();
 }
 
 std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const TrackPath& path) {
@@ -45,7 +51,7 @@ std::string OpenTrackFile(const ComponentModule& component, const TrackPath& pat
   std::string problem = TrackUseProblem(component, path);
   if (!problem.empty()) return problem;
   track->decoder = component.Create<DecoderService>(class_guids::kDecoder);
-  if (!track->decoder) return "the component gave no decoder";
+  if (!track->decoder) return kNoDecoderProblem;
   if (!track->decoder->OpenTrack(nullptr, &track->record, flags))
     return "not recognised by AdPlug as a song it can play";
   return std::string();
