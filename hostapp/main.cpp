@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   if (command == "info") return RunInfo(options, command_argc, command_argv);
   if (command == "list") return RunList(options, command_argc, command_argv);
   if (command == "scan") return RunScan(options, command_argc, command_argv);
+  if (command == "prefs") return RunPrefs(options, command_argc, command_argv);
   if (command == WorkerCommandName()) return ServeWorkerRequests(options);
   return UsageError("", "unknown command '" + command + "'");
 }
