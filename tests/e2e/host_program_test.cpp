@@ -212,12 +212,14 @@ TEST_F(HostProgram, PrefsChangesPersistToTheNextRun) {
   EXPECT_EQ(page["page"], "Adlib decoder");
   std::map<std::string, bool> claimed;
   for (const json& control : page["controls"]) {
-    if (control["class"] == "combobox") EXPECT_EQ(control["text"], "44100");
-    if (control.contains("checked") && control["text"] == "Orvane's core") EXPECT_TRUE(control["checked"]);
-    if (control.contains("checked") && control["text"] == "MAME core") EXPECT_FALSE(control["checked"]);
-    if (control["class"] == "listbox")
+    if (control["class"] == "combobox") {
+      EXPECT_EQ(control["text"], "44100");
+    } else if (control.contains("checked")) {
+      EXPECT_EQ(control["checked"], control["text"] == "Orvane's core") << control["text"];
+    } else if (control["class"] == "listbox") {
       for (size_t i = 0; i < control["items"].size(); ++i)
         claimed[control["items"][i]] = control["selected"][i];
+    }
   }
   EXPECT_TRUE(claimed[".mid"]);
   EXPECT_FALSE(claimed[".hsc"]);
