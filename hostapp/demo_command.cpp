@@ -76,8 +76,9 @@ int RunDemo(const GlobalOptions& options) {
     TrackSummary summary{"(built in) " + path.Name(), 0, track.record.Length(),
                          track.record.Meta(), track.record.Info()};
     std::fputs(TrackInfoText(summary).c_str(), stdout);
-    std::printf("Wrote %s (%s). Listen: aplay %s\n", kDemoOutput,
-                DurationText(track.record.Length()).c_str(), kDemoOutput);
+    double written = result.sample_rate ? static_cast<double>(result.frames) / result.sample_rate : 0;
+    std::printf("Wrote %s (%s). Listen: aplay %s\n", kDemoOutput, DurationText(written).c_str(),
+                kDemoOutput);
   }
   return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "hostapp/track_access.h"
 
+#include <cctype>
+
 #include "host/class_guids.h"
 
 namespace {
@@ -25,7 +27,9 @@ bool ClaimsTrack(const ComponentModule& component, const TrackPath& path) {
 std::string NotClaimedProblem(const TrackPath& path) {
   std::string extension = path.Extension();
   if (extension.empty()) return "not taken: the name has no extension";
-  return "extension ." + extension + " not claimed (opalsong prefs --claim " + extension +
+  std::string lower = extension;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "extension ." + extension + " not claimed (opalsong prefs --claim " + lower +
          " turns it on)";
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
 
+#include "hostapp/demo/demo_song.h"
 #include "program_run.h"
 #include "reference_decoder.h"
 #include "support/d00_fixture.h"
@@ -57,21 +58,27 @@ class HostProgram : public ::testing::Test {
 };
 
 TEST_F(HostProgram, NoCommandDecodesTheDemoAndPrintsItsTrackInformation) {
+  DemoSongData demo = DemoSong();
+  std::string song = WorkFile(demo.name);
+  std::ofstream(song, std::ios::binary)
+      .write(reinterpret_cast<const char*>(demo.bytes), static_cast<std::streamsize>(demo.size));
+  ReferenceTrack reference = DecodeWithComponent(song, 0);
+  ASSERT_TRUE(reference.opened);
+  std::filesystem::remove(song);
+
   RunResult run = sandbox.Run({});
   ASSERT_EQ(run.status, 0) << run.err;
   Audio wav = ReadAudioFile(WorkFile("opalsong-demo.wav"));
   ASSERT_TRUE(wav.read);
   EXPECT_EQ(wav.major_format, SF_FORMAT_WAV);
-  EXPECT_EQ(wav.sample_rate, 48000);
-  EXPECT_EQ(wav.channels, 2);
-  EXPECT_GT(wav.Frames(), 48000u);
-  EXPECT_NE(std::count(wav.samples.begin(), wav.samples.end(), 0), static_cast<long>(wav.samples.size()))
-      << "the demo is silent";
-  // The printed length is the one the file holds.
+  EXPECT_EQ(wav.sample_rate, reference.sample_rate);
+  EXPECT_EQ(wav.Frames(), ExpectedFrames(reference));
+  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
   char length[32];
-  std::snprintf(length, sizeof length, "length: %.3f s", static_cast<double>(wav.Frames()) / 48000);
+  std::snprintf(length, sizeof length, "length: %.3f s", reference.length);
   EXPECT_NE(run.out.find(length), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("samplerate: 48000"), std::string::npos) << run.out;
+  for (const auto& [name, value] : reference.info)
+    EXPECT_NE(run.out.find("  " + name + ": " + value + "\n"), std::string::npos) << run.out;
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 
