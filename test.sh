@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite twice (a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer), then the concurrency tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer), then the concurrency tests under ThreadSanitizer, then each fuzz
+# target for a short time (OPALSONG_FUZZ_SECONDS, default 20).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -25,6 +26,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite normal build
 run_suite sanitizer build-asan -DOPALSONG_SANITIZE=address,undefined
 run_suite thread build-tsan --label concurrency -DOPALSONG_SANITIZE=thread
+
+# Fuzzing: every libFuzzer target for a short fixed time (clang, in build-fuzz).
+echo "== fuzz targets"
+if ! fuzz/run.sh all "${OPALSONG_FUZZ_SECONDS:-20}"; then
+  echo "!! fuzz targets failed" >&2
+  status=1
+fi
 
 if [ $status -ne 0 ]; then echo "FAILED" >&2; exit 1; fi
 echo "All suites passed."
