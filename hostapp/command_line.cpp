@@ -28,11 +28,11 @@ std::vector<std::string> ParsedCommand::Values(const std::string& name) const {
   return values;
 }
 
-bool ParseCommand(const CommandSpec& spec, int argc, char** argv, ParsedCommand* parsed,
+bool ParseCommand(const CommandSpec& grammar, int argc, char** argv, ParsedCommand* parsed,
                   std::string* problem) {
   std::vector<option> longs;
   std::string shorts = ":h";  // leading ':' reports a missing value as ':'
-  for (const OptionSpec& o : spec.options) {
+  for (const OptionSpec& o : grammar.options) {
     longs.push_back(option{o.name, o.value_name ? required_argument : no_argument, nullptr, 0});
     if (o.short_name) {
       shorts += o.short_name;
@@ -61,34 +61,34 @@ bool ParseCommand(const CommandSpec& spec, int argc, char** argv, ParsedCommand*
     }
     const OptionSpec* spec_option = nullptr;
     if (c == 0 && index >= 0) {
-      spec_option = &spec.options[static_cast<size_t>(index)];
+      spec_option = &grammar.options[static_cast<size_t>(index)];
     } else {
-      for (const OptionSpec& o : spec.options)
+      for (const OptionSpec& o : grammar.options)
         if (o.short_name == c) spec_option = &o;
     }
     if (!spec_option) continue;
     parsed->options.emplace_back(spec_option->name, optarg ? optarg : "");
   }
   for (int i = optind; i < argc; ++i) parsed->operands.push_back(argv[i]);
-  if (parsed->operands.size() < spec.min_operands) {
-    *problem = std::string("missing ") + spec.operands;
+  if (parsed->operands.size() < grammar.min_operands) {
+    *problem = std::string("missing ") + grammar.operands;
     return false;
   }
-  if (parsed->operands.size() > spec.max_operands) {
-    *problem = "unexpected operand '" + parsed->operands[spec.max_operands] + "'";
+  if (parsed->operands.size() > grammar.max_operands) {
+    *problem = "unexpected operand '" + parsed->operands[grammar.max_operands] + "'";
     return false;
   }
   return true;
 }
 
-std::string CommandHelp(const CommandSpec& spec) {
-  std::string usage = std::string("Usage: opalsong [GLOBAL OPTIONS] ") + spec.name;
-  if (spec.operands && *spec.operands) usage += std::string(" ") + spec.operands;
-  if (!spec.options.empty()) usage += " [OPTIONS]";
-  std::string out = usage + "\n\n" + spec.summary + "\n";
-  if (!spec.options.empty()) {
+std::string CommandHelp(const CommandSpec& grammar) {
+  std::string usage = std::string("Usage: opalsong [GLOBAL OPTIONS] ") + grammar.name;
+  if (grammar.operands && *grammar.operands) usage += std::string(" ") + grammar.operands;
+  if (!grammar.options.empty()) usage += " [OPTIONS]";
+  std::string out = usage + "\n\n" + grammar.summary + "\n";
+  if (!grammar.options.empty()) {
     out += "\nOptions:\n";
-    for (const OptionSpec& o : spec.options) {
+    for (const OptionSpec& o : grammar.options) {
       std::string left = o.short_name ? std::string("-") + o.short_name + ", --" + o.name
                                       : std::string("    --") + o.name;
       if (o.value_name) left += std::string(" ") + o.value_name;
@@ -99,7 +99,7 @@ std::string CommandHelp(const CommandSpec& spec) {
     }
   }
   out += "  -h, --help                show this help\n";
-  if (spec.details) out += std::string("\n") + spec.details;
+  if (grammar.details) out += std::string("\n") + grammar.details;
   return out;
 }
 

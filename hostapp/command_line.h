@@ -36,11 +36,11 @@ struct ParsedCommand {
 
 // Parses argv[1..argc-1] (argv[0] is the command's name). False, with `problem` set, on a
 // usage error; "-h"/"--help" sets `help` and stops the checks.
-bool ParseCommand(const CommandSpec& spec, int argc, char** argv, ParsedCommand* parsed,
+bool ParseCommand(const CommandSpec& grammar, int argc, char** argv, ParsedCommand* parsed,
                   std::string* problem);
 
 // The command's help: usage line, summary, options, details.
-std::string CommandHelp(const CommandSpec& spec);
+std::string CommandHelp(const CommandSpec& grammar);
 
 // Prints "opalsong NAME: PROBLEM" and the hint to ask for help; answers the usage status.
 int UsageError(const char* command, const std::string& problem);
