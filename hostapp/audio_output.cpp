@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostapp/crash_report.h"
 #include "hostapp/file_replace.h"
 
 namespace {
@@ -23,7 +24,10 @@ class SoundFileWriter final : public AudioWriter {
  public:
   ~SoundFileWriter() override {
     if (file_) sf_close(file_);
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (!temp_.empty()) {
+      unlink(temp_.c_str());
+      RemoveOnCrash("");
+    }
   }
 
   bool Open(const std::string& target, AudioFormat format, int rate, int channels,
@@ -34,6 +38,7 @@ class SoundFileWriter final : public AudioWriter {
       *problem = "cannot write " + target + ": " + strerror(errno);
       return false;
     }
+    RemoveOnCrash(temp_);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -67,6 +72,7 @@ class SoundFileWriter final : public AudioWriter {
       *problem = "cannot write " + target_ + ": " + strerror(errno);
       return false;
     }
+    RemoveOnCrash("");
     temp_.clear();
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include "hostapp/command_line.h"
 #include "hostapp/commands.h"
+#include "hostapp/crash_report.h"
 #include "hostapp/track_access.h"
 #include "hostapp/track_report.h"
 
@@ -45,6 +46,7 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
     return kExitFailure;
   }
   const ComponentModule& component = session.Component();
+  ReportCrashesOf(path.full);
   problem = TrackUseProblem(component, path);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);

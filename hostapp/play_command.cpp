@@ -1,5 +1,6 @@
 // opalsong play PATH [-o OUT] [--subsong N] [--from SECONDS] [--seconds SECONDS]
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "hostapp/audio_output.h"
 #include "hostapp/command_line.h"
 #include "hostapp/commands.h"
+#include "hostapp/crash_report.h"
 #include "hostapp/playback.h"
 #include "hostapp/track_access.h"
 #include "hostapp/track_path.h"
@@ -63,6 +65,9 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   AudioFormat format;
   if (!AudioFormatOf(output, &format))
     return UsageError("play", "-o " + output + ": the output must end in .wav or .flac, or be -");
+  if (output == "-" && isatty(STDOUT_FILENO))
+    return UsageError("play", "-o -: audio is not written to a terminal; pipe it (| aplay) or "
+                              "name a file");
 
   Session session;
   if (!session.Start(options, &problem)) {
@@ -70,6 +75,7 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
     return kExitFailure;
   }
   const ComponentModule& component = session.Component();
+  ReportCrashesOf(path.full);
   problem = TrackUseProblem(component, path);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);
