@@ -104,13 +104,20 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   EXPECT_EQ(flac.major_format, SF_FORMAT_FLAC);
   EXPECT_TRUE(flac.samples == wav.samples);
 
-  RunResult piped = sandbox.Run({"-q", "play", song, "-o", "-", "--seconds", "2.5"});
-  ASSERT_EQ(piped.status, 0) << piped.err;
-  EXPECT_TRUE(piped.err.empty()) << piped.err;
-  Audio streamed = ParseStreamedWav(piped.out);
-  ASSERT_TRUE(streamed.read);
-  EXPECT_EQ(streamed.Frames(), ExpectedFrames(reference, 0, 2.5));
-  EXPECT_TRUE(streamed.samples == FirstFrames(wav.samples, streamed.Frames()));
+  // Standard output as a pipe (sizes unknown in the header) and as a file (sizes filled in).
+  for (bool pipe : {true, false}) {
+    RunResult piped = sandbox.Run({"-q", "play", song, "-o", "-", "--seconds", "2.5"}, pipe);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.err.empty()) << piped.err;
+    Audio streamed = ParseStreamedWav(piped.out);
+    ASSERT_TRUE(streamed.read) << "pipe " << pipe;
+    EXPECT_EQ(streamed.Frames(), ExpectedFrames(reference, 0, 2.5));
+    EXPECT_TRUE(streamed.samples == FirstFrames(wav.samples, streamed.Frames()));
+    uint32_t data_size = pipe ? 0x7FFFFFFFu : static_cast<uint32_t>(streamed.Frames() * 4);
+    std::string size_bytes;
+    for (int i = 0; i < 4; ++i) size_bytes += static_cast<char>(data_size >> (8 * i));
+    EXPECT_EQ(piped.out.substr(40, 4), size_bytes) << "data size in the header, pipe " << pipe;
+  }
 }
 
 TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {

@@ -46,7 +46,7 @@ ProgramSandbox::~ProgramSandbox() {
   if (!root_.empty()) std::filesystem::remove_all(root_, error);
 }
 
-RunResult ProgramSandbox::Run(const std::vector<std::string>& args) const {
+RunResult ProgramSandbox::Run(const std::vector<std::string>& args, bool stdout_pipe) const {
   std::vector<std::string> env_texts = {"HOME=" + home_, "XDG_CONFIG_HOME=" + config_,
                                         "TMPDIR=" + tmp_};
   for (char** e = environ; *e; ++e) {
@@ -69,8 +69,13 @@ RunResult ProgramSandbox::Run(const std::vector<std::string>& args) const {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int pipe_ends[2] = {-1, -1};
+  if (stdout_pipe && pipe2(pipe_ends, O_CLOEXEC) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
@@ -78,14 +83,22 @@ RunResult ProgramSandbox::Run(const std::vector<std::string>& args) const {
   pid_t pid;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (spawned != 0) {
+    if (pipe_ends[0] >= 0) close(pipe_ends[0]);
     ADD_FAILURE() << "cannot start " << OPALSONG_EXE;
     return result;
+  }
+  if (pipe_ends[0] >= 0) {
+    char block[65536];
+    ssize_t n;
+    while ((n = read(pipe_ends[0], block, sizeof block)) > 0) result.out.append(block, n);
+    close(pipe_ends[0]);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadWhole(out_path);
+  if (pipe_ends[0] < 0) result.out = ReadWhole(out_path);
   result.err = ReadWhole(err_path);
   return result;
 }

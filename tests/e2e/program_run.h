@@ -20,8 +20,9 @@ class ProgramSandbox {
   ProgramSandbox(const ProgramSandbox&) = delete;
   ProgramSandbox& operator=(const ProgramSandbox&) = delete;
 
-  // Runs opalsong with `args`, waiting for it to end.
-  RunResult Run(const std::vector<std::string>& args) const;
+  // Runs opalsong with `args`, waiting for it to end. Its stdout is a file, or a pipe when
+  // `stdout_pipe` (as in `opalsong ... | aplay`).
+  RunResult Run(const std::vector<std::string>& args, bool stdout_pipe = false) const;
 
   const std::string& Work() const { return work_; }
   const std::string& Tmp() const { return tmp_; }
