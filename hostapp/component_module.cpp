@@ -11,15 +11,6 @@ namespace {
 constexpr char kComponentFile[] = "foo_opalsong.so";
 constexpr char kExport[] = "foobar2000_get_interface";
 
-std::string ExecutableFolder() {
-  std::vector<char> buffer(4096);
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  std::string exe(buffer.data(), static_cast<size_t>(n));
-  size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
 std::string LabelOf(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -63,8 +54,16 @@ ServiceBase* ComponentModule::CreateInstance(const GUID& class_guid) const {
   return nullptr;
 }
 
+std::string OwnExecutablePath() {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
+}
+
 std::string DefaultComponentPath() {
-  std::string folder = ExecutableFolder();
+  std::string exe = OwnExecutablePath();
+  size_t slash = exe.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
   std::string beside = folder + "/" + kComponentFile;
   std::string installed = folder + "/" OPALSONG_INSTALLED_COMPONENT_DIR "/" + kComponentFile;
   if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;

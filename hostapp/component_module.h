@@ -65,6 +65,9 @@ class ComponentModule {
   std::string path_;
 };
 
+// The path of the running program.
+std::string OwnExecutablePath();
+
 // Where the component is looked for when no path is given: beside the executable, then in
 // the folder it is installed in relative to the executable. The first that exists, else
 // the first.

@@ -100,14 +100,14 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
     return UsageError("play", "--from " + args.Value("from") + " is not before the end of the song (" +
                                   DurationText(length) + ")");
   if (!session.Quiet()) {
-    std::string title = track.record.MetaValue("title");
-    std::string artist = track.record.MetaValue("artist");
+    std::string title = FieldValue(track.record.Meta(), "title");
+    std::string artist = FieldValue(track.record.Meta(), "artist");
     std::fprintf(stderr, "Playing %s%s\n", path.full.c_str(),
                  number > 0 ? (" (subsong " + std::to_string(number) + ")").c_str() : "");
     if (!title.empty() || !artist.empty())
       std::fprintf(stderr, "  %s%s%s\n", title.c_str(), artist.empty() ? "" : " by ",
                    artist.c_str());
-    std::fprintf(stderr, "  %s, %s\n", track.record.InfoValue("codec").c_str(),
+    std::fprintf(stderr, "  %s, %s\n", FieldValue(track.record.Info(), "codec").c_str(),
                  DurationText(length).c_str());
   }
 

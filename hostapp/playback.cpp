@@ -63,7 +63,7 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     limit = FramesIn(length - limits.from, rate);
     if (limits.seconds >= 0) limit = std::min(limit, FramesIn(limits.seconds, rate));
   };
-  int info_rate = std::atoi(track->record.InfoValue("samplerate").c_str());
+  int info_rate = std::atoi(FieldValue(track->record.Info(), "samplerate").c_str());
   if (info_rate > 0) set_rate(info_rate);
   while (result->frames < limit && !interrupt.Seen()) {
     int32_t status = decoder->RunBlock(&block);

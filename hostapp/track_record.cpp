@@ -2,15 +2,11 @@
 
 #include <strings.h>
 
-namespace {
-
-const std::string* FindField(const Fields& fields, const std::string& name) {
+std::string FieldValue(const FieldList& fields, const std::string& name) {
   for (const auto& field : fields)
-    if (strcasecmp(field.first.c_str(), name.c_str()) == 0) return &field.second;
-  return nullptr;
+    if (strcasecmp(field.first.c_str(), name.c_str()) == 0) return field.second;
+  return std::string();
 }
-
-}  // namespace
 
 const char* TrackRecord::MetaName(uint32_t index) const {
   return index < meta_.size() ? meta_[index].first.c_str() : nullptr;
@@ -33,14 +29,4 @@ void TrackRecord::SetInfo(const char* name, const char* value) {
     }
   }
   info_.emplace_back(name, value ? value : "");
-}
-
-std::string TrackRecord::MetaValue(const std::string& name) const {
-  const std::string* value = FindField(meta_, name);
-  return value ? *value : std::string();
-}
-
-std::string TrackRecord::InfoValue(const std::string& name) const {
-  const std::string* value = FindField(info_, name);
-  return value ? *value : std::string();
 }

@@ -7,7 +7,11 @@
 
 #include "host/services.h"
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+// Named text fields in the order they were written.
+using FieldList = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the first field named `name` (ignoring case), or empty.
+std::string FieldValue(const FieldList& fields, const std::string& name);
 
 class PlainLocation final : public TrackLocation {
  public:
@@ -39,15 +43,12 @@ class TrackRecord final : public TrackInfo {
   std::string Path() const { return location_.Path(); }
   int32_t Number() const { return location_.SubsongNumber(); }
   double Length() const { return length_; }
-  const Fields& Meta() const { return meta_; }
-  const Fields& Info() const { return info_; }
-  // The first meta or technical field of that name (ignoring case), or empty.
-  std::string MetaValue(const std::string& name) const;
-  std::string InfoValue(const std::string& name) const;
+  const FieldList& Meta() const { return meta_; }
+  const FieldList& Info() const { return info_; }
 
  private:
   PlainLocation location_;
-  Fields meta_;
-  Fields info_;
+  FieldList meta_;
+  FieldList info_;
   double length_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "hostapp/track_report.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -72,10 +70,4 @@ std::string TrackInfoJson(const TrackSummary& track) {
   return "{\"path\": " + JsonString(track.path) + ", \"subsong\": " +
          std::to_string(track.number) + ", \"length\": " + JsonNumber(track.length) +
          ", \"meta\": " + JsonPairs(track.meta) + ", \"info\": " + JsonPairs(track.info) + "}";
-}
-
-std::string FieldValue(const FieldList& fields, const std::string& name) {
-  for (const auto& field : fields)
-    if (strcasecmp(field.first.c_str(), name.c_str()) == 0) return field.second;
-  return std::string();
 }

@@ -24,6 +24,3 @@ std::string TrackInfoText(const TrackSummary& track);
 // {"path": ..., "subsong": N, "length": SECONDS, "meta": [[NAME, VALUE], ...],
 //  "info": [[NAME, VALUE], ...]}
 std::string TrackInfoJson(const TrackSummary& track);
-
-// The first field named `name` (ignoring case), or empty.
-std::string FieldValue(const FieldList& fields, const std::string& name);

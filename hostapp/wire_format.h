@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-using FieldList = std::vector<std::pair<std::string, std::string>>;
+#include "hostapp/track_record.h"
+
 
 class PayloadWriter {
  public:

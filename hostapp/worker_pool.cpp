@@ -58,12 +58,6 @@ struct Worker {
   Clock::time_point deadline;
 };
 
-std::string ExecutablePath() {
-  std::vector<char> buffer(4096);
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
-}
-
 void CloseFd(int* fd) {
   if (*fd >= 0) close(*fd);
   *fd = -1;
@@ -145,7 +139,7 @@ class WorkerPool {
       close(in[0]), close(in[1]);
       return nullptr;
     }
-    std::string exe = ExecutablePath();
+    std::string exe = OwnExecutablePath();
     std::vector<std::string> args = {exe, "--component", options_.component_path, kWorkerCommand};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
