@@ -124,7 +124,7 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
   // 6. The first tick falls one whole interval after the start of the first block.
   if (decoding) {
     RateFixed = RateFixedOf(SampleRate);
-    TickAccumulator = TickInterval(RateFixed, Player->getrefresh());
+    ScheduleTick(TickInterval(RateFixed, Player->getrefresh()), TickAccumulator, TickOverflow);
   }
   return true;
 }
@@ -168,7 +168,8 @@ int32_t AdlibInput::get_samples_pcm(void** buffer, int32_t* byte_count, int32_t*
   }
   if (EndReached) return 0;
   try {
-    RenderBlock(*DecodingEmulator, *Player, RateFixed, TickAccumulator, EndReached, SampleBuffer);
+    RenderBlock(*DecodingEmulator, *Player, RateFixed, TickAccumulator, TickOverflow, EndReached,
+                SampleBuffer);
   } catch (...) {
     // Out of memory inside AdPlug: the song cannot go on.
     EndReached = true;

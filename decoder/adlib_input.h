@@ -54,6 +54,7 @@ class AdlibInput final : public DecoderService {
   const int32_t SampleRate;      // "frequency", Hz
   float RateFixed = 0;           // SampleRate frames per second in 20.12, set by a decoding open
   uint32_t TickAccumulator = 0;  // 20.12 frames left until the next player tick
+  uint64_t TickOverflow = 0;     // 20.12 frames of a longer wait that the counter cannot hold
   StagedCopies Staged;           // StagedTrackPath, StagedCompanionPath and their folder
   CSilentopl* SilentEmulator = nullptr;  // owned; the emulator of an information-only open
   volatile LONG ReferenceCount = 1;

@@ -8,19 +8,29 @@ float RateFixedOf(int32_t sample_rate) {
   return static_cast<float>(sample_rate) * static_cast<float>(kFixedOne);
 }
 
-uint32_t TickInterval(float rate_fixed, float refresh) {
+uint64_t TickInterval(float rate_fixed, float refresh) {
   // Written so that NaN fails the test too.
-  if (!(refresh >= kSlowestRefresh)) refresh = kSlowestRefresh;
-  const double interval = static_cast<double>(rate_fixed) / static_cast<double>(refresh);
+  if (!(refresh > 0.0f)) refresh = kFallbackRefresh;
+  double interval = static_cast<double>(rate_fixed) / static_cast<double>(refresh);
+  const double longest = static_cast<double>(rate_fixed) * kLongestPauseSeconds;
+  if (interval > longest) interval = longest;
   // A rate of 0 or below (a "frequency" the page never writes) or a refresh far above the
   // rate would give no interval at all, and the block would tick on one frame forever.
-  if (!(interval >= kShortestTickInterval)) return kShortestTickInterval;
-  if (interval >= kLongestTickInterval) return kLongestTickInterval;
-  return static_cast<uint32_t>(interval);
+  if (!(interval >= static_cast<double>(kShortestTickInterval))) return kShortestTickInterval;
+  return static_cast<uint64_t>(interval);
+}
+
+void ScheduleTick(uint64_t interval, uint32_t& tick_accumulator, uint64_t& tick_overflow) {
+  const uint64_t wait = tick_accumulator + tick_overflow + interval;
+  tick_accumulator = wait > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(wait);
+  tick_overflow = wait - tick_accumulator;
 }
 
 void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_accumulator,
-                 bool& end_reached, short* block) {
+                 uint64_t& tick_overflow, bool& end_reached, short* block) {
+  // A long pause refills the counter from what it could not hold.
+  if (tick_overflow != 0) ScheduleTick(0, tick_accumulator, tick_overflow);
+
   // No tick falls due in this block: one emulator call.
   if ((tick_accumulator >> kFixedShift) > kFramesPerBlock) {
     opl.update(block, static_cast<int>(kFramesPerBlock));
@@ -43,21 +53,19 @@ void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_ac
     end_reached = !player.update();
 
     const float refresh = player.getrefresh();
-    if (!(refresh >= kSlowestRefresh)) {
-      // A rate below 1 Hz schedules nothing more in this block; the next tick comes one
-      // second of output after this one (at the start of the next block at the latest).
-      tick_accumulator += TickInterval(rate_fixed, kSlowestRefresh);
-      break;
-    }
-    tick_accumulator += TickInterval(rate_fixed, refresh);
+    ScheduleTick(TickInterval(rate_fixed, refresh), tick_accumulator, tick_overflow);
+    // A rate below 1 Hz (long pauses of MIDI files and DOSBox captures ask for them)
+    // schedules nothing more in this block; its tick still comes when the player asked, or
+    // at the start of the next block at the latest.
+    if (!(refresh >= kSlowestInBlockRefresh)) break;
     if ((tick_accumulator >> kFixedShift) > frames_left) break;
   }
 
   if (frames_left != 0) {
     opl.update(out, static_cast<int>(frames_left));
     const uint32_t rendered = frames_left << kFixedShift;
-    // Only after a slow-refresh tick can the counter hold less than the frames rendered:
-    // the tick then falls due at once.
+    // Only after a slow-refresh tick can the wait be shorter than the frames rendered: the
+    // tick then falls due at once.
     tick_accumulator = tick_accumulator > rendered ? tick_accumulator - rendered : 0;
   }
 }

@@ -23,30 +23,38 @@ constexpr uint32_t kOneBlockFixed = kFramesPerBlock << kFixedShift;    // 0x2000
 constexpr uint32_t kBytesPerBlock = kFramesPerBlock * kBytesPerFrame;  // 32768
 constexpr uint32_t kSamplesPerBlock = kFramesPerBlock * kChannels;
 
-// The longest tick interval the counter can take: added to a pending fraction (below one
-// frame) it still fits in 32 bits.
-constexpr uint32_t kLongestTickInterval = UINT32_MAX & ~kFractionMask;  // 20.12
-// The shortest: one 1/4096 frame, so that ticks on one frame always come to an end.
-constexpr uint32_t kShortestTickInterval = 1;  // 20.12
-// The slowest refresh rate that is scheduled as asked; a slower one (0, negative or not a
-// number included) ticks once per second of output.
-constexpr float kSlowestRefresh = 1.0f;  // Hz
+// The shortest tick interval: one 1/4096 frame, so that ticks on one frame come to an end.
+constexpr uint64_t kShortestTickInterval = 1;  // 20.12
+// The longest pause between two ticks, in seconds of output: AdPlug's own limit for the
+// length of a song, so a player that asks for (almost) no ticks still moves on.
+constexpr double kLongestPauseSeconds = 600.0;
+// A tick that asks for less than this leaves the rest of its block without ticks.
+constexpr float kSlowestInBlockRefresh = 1.0f;  // Hz
+// Stands in for a refresh rate that is no positive number (0, negative, not a number):
+// the next tick comes one second of output later.
+constexpr float kFallbackRefresh = 1.0f;  // Hz
 
 // `sample_rate` output frames per second in 20.12, in single precision.
 float RateFixedOf(int32_t sample_rate);
 
 // The distance from one tick to the next in 1/4096 frames: `rate_fixed` / `refresh` (both
-// single precision, divided in double precision), truncated toward zero. A refresh below
-// kSlowestRefresh is taken as kSlowestRefresh; the result is kept within
-// [kShortestTickInterval, kLongestTickInterval], so no rate or refresh overflows the counter
-// or ticks endlessly on one frame.
-uint32_t TickInterval(float rate_fixed, float refresh);
+// single precision, divided in double precision), truncated toward zero. A refresh that is
+// no positive number is taken as kFallbackRefresh, and the result is kept between
+// kShortestTickInterval and kLongestPauseSeconds of output, so neither a rate of 0 nor a
+// refresh far above the rate ticks endlessly on one frame.
+uint64_t TickInterval(float rate_fixed, float refresh);
+
+// Adds `interval` to the wait for the next tick. The 32-bit `tick_accumulator` (20.12
+// frames) holds at most about a million frames (21.8 s at 48000 Hz); a longer pause (the
+// last notes of a MIDI file may ask for 40 s) keeps the rest in `tick_overflow`, so ticks
+// still come when the player asked.
+void ScheduleTick(uint64_t interval, uint32_t& tick_accumulator, uint64_t& tick_overflow);
 
 // Renders one block of kFramesPerBlock stereo frames into `block` (kSamplesPerBlock samples)
-// with `opl`, ticking `player` whenever `tick_accumulator` (20.12 frames left until the
-// next tick) runs out. A tick that falls due exactly at the end of the block runs in this
-// call; ticks due on the same frame run one after the other. `end_reached` is set by every
-// tick from what CPlayer::update answers, so the block's last tick decides. Allocates
-// nothing.
+// with `opl`, ticking `player` whenever the wait in `tick_accumulator` and `tick_overflow`
+// (20.12 frames left until the next tick) runs out. A tick that falls due exactly at the
+// end of the block runs in this call; ticks due on the same frame run one after the other.
+// `end_reached` is set by every tick from what CPlayer::update answers, so the block's last
+// tick decides. Allocates nothing.
 void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_accumulator,
-                 bool& end_reached, short* block);
+                 uint64_t& tick_overflow, bool& end_reached, short* block);

@@ -20,5 +20,23 @@ struct D00Song {
 // The file's bytes.
 std::string BuildD00(const D00Song& song);
 
+// A private folder for the song files a test makes, removed with everything in it at the
+// end. Make it before a ScopedTempDir, so it lies outside the folder where copies are
+// staged and that folder can be checked for leftovers.
+class SongFolder {
+ public:
+  SongFolder();
+  ~SongFolder();
+  SongFolder(const SongFolder&) = delete;
+  SongFolder& operator=(const SongFolder&) = delete;
+
+  // Writes `bytes` to `name` in the folder; answers its path (empty on failure).
+  std::string Write(const std::string& name, const std::string& bytes);
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // AdPlug's length of a subsong of `rows` rows at `refresh` Hz, in milliseconds.
 uint32_t D00SubsongMilliseconds(uint8_t rows, uint8_t refresh);

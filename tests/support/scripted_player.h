@@ -5,7 +5,7 @@
 //   RecordingOpl opl;
 //   ScriptedPlayer player(&opl);
 //   player.refresh = 70;
-//   RenderBlock(opl, player, RateFixedOf(48000), accumulator, end, block);
+//   RenderBlock(opl, player, RateFixedOf(48000), accumulator, overflow, end, block);
 //   // player.tick_frames holds the output frame of every tick
 #pragma once
 

@@ -17,14 +17,14 @@ class Schedule {
  public:
   Schedule(int32_t sample_rate, float refresh) : rate_fixed(RateFixedOf(sample_rate)) {
     player.refresh = refresh;
-    accumulator = TickInterval(rate_fixed, refresh);
+    ScheduleTick(TickInterval(rate_fixed, refresh), accumulator, overflow);
   }
 
   // Renders one block; answers the frames of its ticks, counted from the block's start.
   std::vector<uint64_t> Block() {
     const uint64_t start = opl.frames_rendered;
     const size_t ticks_before = player.tick_frames.size();
-    RenderBlock(opl, player, rate_fixed, accumulator, end_reached, block);
+    RenderBlock(opl, player, rate_fixed, accumulator, overflow, end_reached, block);
     EXPECT_EQ(opl.frames_rendered, start + kFramesPerBlock) << "a block is always whole";
     EXPECT_TRUE(HoldsFrames(block, start, kFramesPerBlock)) << "frames rendered in order";
     std::vector<uint64_t> ticks;
@@ -37,7 +37,8 @@ class Schedule {
   RecordingOpl opl;
   ScriptedPlayer player{&opl};
   float rate_fixed;
-  uint32_t accumulator;
+  uint32_t accumulator = 0;
+  uint64_t overflow = 0;
   bool end_reached = false;
   short block[kSamplesPerBlock];
 };
@@ -129,29 +130,44 @@ TEST(TickSchedule, TheLastTickOfTheBlockDecidesTheEnd) {
   EXPECT_FALSE(recovered.end_reached);
 }
 
-class SlowRefreshTest : public ::testing::TestWithParam<float> {};
+struct SlowCase {
+  const char* name;
+  float refresh;  // asked for after the first tick
+  uint64_t gap;   // frames to the second tick
+};
 
-// After a tick that asks for less than 1 Hz nothing more is scheduled in its block, and the
-// next tick comes one second of output later instead of after a wrapped counter.
-TEST_P(SlowRefreshTest, NextTickComesOneSecondLater) {
+class SlowRefreshTest : public ::testing::TestWithParam<SlowCase> {};
+
+// A refresh below 1 Hz still gets its full interval, also beyond what the 32-bit counter
+// holds: the pause lasts as long as the player asked, up to ten minutes. No refresh at all
+// waits one second.
+TEST_P(SlowRefreshTest, NextTickComesWhenThePlayerAskedAndNotInTheSameBlock) {
   Schedule schedule(48000, 70.0f);
-  schedule.player.refresh_script = {70.0f, GetParam(), 70.0f};
-  for (int block = 0; block < 8; ++block) schedule.Block();
+  schedule.player.refresh_script = {70.0f, GetParam().refresh, 70.0f};
+  const uint64_t blocks = (685 + GetParam().gap + 686) / kFramesPerBlock + 1;
+  for (uint64_t block = 0; block < blocks; ++block) schedule.Block();
   ASSERT_GE(schedule.player.tick_frames.size(), 3u);
   EXPECT_EQ(schedule.player.tick_frames[0], 685u);
-  EXPECT_EQ(schedule.player.tick_frames[1], 685u + 48000u);
-  // The fraction carried from the first tick makes this gap 686 frames.
-  EXPECT_EQ(schedule.player.tick_frames[2], 685u + 48000u + 686u);
+  EXPECT_EQ(schedule.player.tick_frames[1], 685u + GetParam().gap);
+  // The fraction carried from the first tick makes the next gap 686 frames.
+  EXPECT_EQ(schedule.player.tick_frames[2], 685u + GetParam().gap + 686u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SlowRefreshTest,
-                         ::testing::Values(0.5f, 0.0f, -3.0f,
-                                           std::numeric_limits<float>::quiet_NaN()));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, SlowRefreshTest,
+    ::testing::Values(SlowCase{"HalfHertz", 0.5f, 96000}, SlowCase{"QuarterHertz", 0.25f, 192000},
+                      // 32 s: more frames than the counter's 20 bits hold.
+                      SlowCase{"BeyondTheCounter", 0.03125f, 1536000},
+                      SlowCase{"TinyWaitsTenMinutes", 1e-6f, 600 * 48000},
+                      SlowCase{"Zero", 0.0f, 48000}, SlowCase{"Negative", -3.0f, 48000},
+                      SlowCase{"NaN", std::numeric_limits<float>::quiet_NaN(), 48000}),
+    [](const ::testing::TestParamInfo<SlowCase>& info) { return info.param.name; });
 
 TEST(TickSchedule, SlowRefreshAtALowRateTicksAtTheStartOfTheNextBlock) {
-  // At 1000 Hz one second is shorter than a block, but no second tick may join the block.
+  // At 1000 Hz the two seconds a 0.5 Hz tick asks for are shorter than a block, but no
+  // second tick may join the block.
   Schedule schedule(1000, 70.0f);
-  schedule.player.refresh_script = {70.0f, 0.0f, 70.0f};
+  schedule.player.refresh_script = {70.0f, 0.5f, 70.0f};
   EXPECT_EQ(schedule.Block(), std::vector<uint64_t>{14});
   EXPECT_EQ(schedule.Block().front(), 0u);
 }
@@ -160,7 +176,7 @@ struct IntervalCase {
   const char* name;
   float rate_fixed;
   float refresh;
-  uint32_t interval;
+  uint64_t interval;
 };
 
 class TickIntervalTest : public ::testing::TestWithParam<IntervalCase> {};
@@ -177,9 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"At48000And18_2Hz", 196608000.0f, 18.2f, 10802636u},
         IntervalCase{"At48000And1000Hz", 196608000.0f, 1000.0f, 196608u},
         IntervalCase{"At44100And50Hz", 180633600.0f, 50.0f, 3612672u},
-        // Below 1 Hz, 0, negative and undefined rates tick once per second of output.
+        // Below 1 Hz the interval is still exact; without a positive rate it is one second.
+        IntervalCase{"RefreshHalfHertz", 196608000.0f, 0.5f, 393216000u},
+        IntervalCase{"RefreshTiny", 196608000.0f, 1e-6f, 600ull * 196608000},
         IntervalCase{"Refresh0", 196608000.0f, 0.0f, 196608000u},
-        IntervalCase{"RefreshHalfHertz", 196608000.0f, 0.5f, 196608000u},
         IntervalCase{"RefreshNegative", 196608000.0f, -70.0f, 196608000u},
         IntervalCase{"RefreshNaN", 196608000.0f, std::numeric_limits<float>::quiet_NaN(),
                      196608000u},
@@ -189,18 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
                      kShortestTickInterval},
         IntervalCase{"RateZero", 0.0f, 70.0f, kShortestTickInterval},
         IntervalCase{"RateNegative", -196608000.0f, 70.0f, kShortestTickInterval},
-        IntervalCase{"RateBeyond32Bits", 2147483647.0f * 4096.0f, 1.0f, kLongestTickInterval}),
+        IntervalCase{"RateBeyond32Bits", 8796093022208.0f, 1.0f, 8796093022208ull}),
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
-TEST(TickSchedule, LongestIntervalStillFitsAfterAPendingFraction) {
-  // The largest counter the loop can build: a fraction just below one frame plus the
-  // longest interval.
-  Schedule schedule(48000, 70.0f);
-  schedule.rate_fixed = 2147483647.0f * 4096.0f;
-  schedule.player.refresh = 1.0f;
-  schedule.accumulator = (8192u << 12) + 4095;
-  schedule.Block();
-  EXPECT_EQ(schedule.accumulator, 4095u + kLongestTickInterval);
+TEST(TickSchedule, WaitBeyondTheCounterIsHeldWhole) {
+  uint32_t accumulator = 4095;  // a fraction left by the last tick
+  uint64_t overflow = 0;
+  ScheduleTick(uint64_t{UINT32_MAX} + 10, accumulator, overflow);
+  EXPECT_EQ(accumulator, UINT32_MAX);
+  EXPECT_EQ(overflow, 4095u + 10u);
 }
 
 }  // namespace
