@@ -175,6 +175,11 @@ TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
   EXPECT_EQ(record["info"].get<FieldPairs>(), reference.info);
   EXPECT_EQ(record["meta"][0], json({"title", "Volly3"}));
   EXPECT_EQ(record["info"][0], json({"samplerate", "48000"}));
+
+  // A typed file URL names the same file.
+  RunResult by_url = sandbox.Run({"info", "file://" + song, "--json"});
+  ASSERT_EQ(by_url.status, 0) << by_url.err;
+  EXPECT_EQ(by_url.out, run.out);
 }
 
 TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
