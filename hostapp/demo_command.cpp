@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/demo/demo_song.h"
 #include "hostapp/file_replace.h"
@@ -48,11 +49,8 @@ class DemoFile {
 
 int RunDemo(const GlobalOptions& options) {
   Session session;
+  if (!StartSession(&session, options)) return kExitFailure;
   std::string problem;
-  if (!session.Start(options, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
   DemoFile demo;
   if (!demo.Create(&problem)) {
     PrintError(problem);

@@ -9,7 +9,15 @@
 
 namespace {
 
-bool WriteAll(int fd, const std::string& bytes) {
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+bool WriteFully(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -19,14 +27,6 @@ bool WriteAll(int fd, const std::string& bytes) {
   }
   return true;
 }
-
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-}  // namespace
 
 int CreateFileBeside(const std::string& path, bool private_file, std::string* temp_path) {
   std::string temp = path + ".part-XXXXXX";
@@ -45,7 +45,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, bool private
     *problem = "cannot write " + path + ": " + strerror(errno);
     return false;
   }
-  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  bool written = WriteFully(fd, bytes) && fsync(fd) == 0;
   int saved_errno = errno;
   if (close(fd) != 0 && written) {
     written = false;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Writes all of `bytes` to `fd`, going on after interruptions; false on error.
+bool WriteFully(int fd, const std::string& bytes);
+
 // Replaces `path` with `bytes`. `private_file` makes it readable by its owner only (else
 // the usual permissions under the umask). False, with `problem` set, when it cannot; the
 // old file is then untouched and no new file is left.

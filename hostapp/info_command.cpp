@@ -1,8 +1,8 @@
 // opalsong info PATH [--subsong N] [--json]
-#include <climits>
 #include <cstdio>
 
 #include "hostapp/command_line.h"
+#include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/crash_report.h"
 #include "hostapp/track_access.h"
@@ -34,33 +34,22 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
     std::fputs(CommandHelp(kInfo).c_str(), stdout);
     return kExitOk;
   }
-  long number = 0;
-  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 0, INT32_MAX, &number))
-    return UsageError("info", "--subsong needs a whole number from 0 up, not '" +
-                                  args.Value("subsong") + "'");
+  int32_t number = 0;
+  problem = SubsongOption(args, &number);
+  if (!problem.empty()) return UsageError("info", problem);
   TrackPath path = MakeTrackPath(args.operands[0]);
 
   Session session;
-  if (!session.Start(options, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
-  const ComponentModule& component = session.Component();
+  if (!StartSession(&session, options)) return kExitFailure;
   ReportCrashesOf(path.full);
-  problem = TrackUseProblem(component, path);
+  if (int status = CheckSingleTrack("info", session, path, number)) return status;
+  OpenedTrack track(path.full, number);
+  problem = OpenTrackFile(session.Component(), path, kOpenInfo, &track);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);
     return kExitFailure;
   }
-  problem = SubsongProblem(component, path, static_cast<int32_t>(number));
-  if (!problem.empty()) return UsageError("info", problem);
-  OpenedTrack track(path.full, static_cast<int32_t>(number));
-  problem = OpenTrackFile(component, path, kOpenInfo, &track);
-  if (!problem.empty()) {
-    PrintError(path.full + ": " + problem);
-    return kExitFailure;
-  }
-  TrackSummary summary{path.full, static_cast<int32_t>(number), track.record.Length(),
+  TrackSummary summary{path.full, number, track.record.Length(),
                        track.record.Meta(), track.record.Info()};
   if (args.Has("json")) {
     std::printf("%s\n", TrackInfoJson(summary).c_str());

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "hostapp/command_line.h"
+#include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/json_text.h"
 #include "hostapp/playlist_walk.h"
@@ -35,20 +36,14 @@ int RunList(const GlobalOptions& options, int argc, char** argv) {
     return kExitOk;
   }
   Session session;
-  if (!session.Start(options, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
+  if (!StartSession(&session, options)) return kExitFailure;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
   std::vector<std::string> paths;
   for (const TrackPath& file : walk.files) paths.push_back(file.full);
 
   // The enumerator loads every file through AdPlug, which crashes on some damaged files: it
   // runs in worker processes.
-  WorkerPoolOptions pool;
-  pool.jobs = DefaultWorkerCount();
-  pool.component_path = session.Options().component_path;
-  pool.settings_stream = session.Store().Bytes();
+  WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
   ProgressBar progress(!session.Quiet() && paths.size() > 1);
   std::vector<FileReport> reports = ReadInWorkers(
       pool, WorkKind::kEntries, paths,

@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 
 #include "hostapp/audio_output.h"
 #include "hostapp/command_line.h"
+#include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/crash_report.h"
 #include "hostapp/playback.h"
@@ -46,10 +46,9 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
     std::fputs(CommandHelp(kPlay).c_str(), stdout);
     return kExitOk;
   }
-  long number = 0;
-  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 0, INT32_MAX, &number))
-    return UsageError("play", "--subsong needs a whole number from 0 up, not '" +
-                                  args.Value("subsong") + "'");
+  int32_t number = 0;
+  problem = SubsongOption(args, &number);
+  if (!problem.empty()) return UsageError("play", problem);
   PlaybackLimits limits;
   if (args.Has("from") && !ParseSeconds(args.Value("from"), &limits.from))
     return UsageError("play", "--from needs seconds (or M:SS), not '" + args.Value("from") + "'");
@@ -70,27 +69,17 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
                               "name a file");
 
   Session session;
-  if (!session.Start(options, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
-  const ComponentModule& component = session.Component();
+  if (!StartSession(&session, options)) return kExitFailure;
   ReportCrashesOf(path.full);
-  problem = TrackUseProblem(component, path);
-  if (!problem.empty()) {
-    PrintError(path.full + ": " + problem);
-    return kExitFailure;
-  }
-  problem = SubsongProblem(component, path, static_cast<int32_t>(number));
-  if (!problem.empty()) return UsageError("play", problem);
+  if (int status = CheckSingleTrack("play", session, path, number)) return status;
   struct stat st;
   if (output != "-" && stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     PrintError(output + ": is a folder");
     return kExitFailure;
   }
 
-  OpenedTrack track(path.full, static_cast<int32_t>(number));
-  problem = OpenTrackFile(component, path, kOpenInfo | kOpenDecode, &track);
+  OpenedTrack track(path.full, number);
+  problem = OpenTrackFile(session.Component(), path, kOpenInfo | kOpenDecode, &track);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);
     return kExitFailure;

@@ -11,6 +11,7 @@
 
 #include "host/class_guids.h"
 #include "hostapp/command_line.h"
+#include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/file_replace.h"
 #include "hostapp/json_text.h"
@@ -172,10 +173,7 @@ int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
   }
 
   Session session;
-  if (!session.Start(options, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
+  if (!StartSession(&session, options)) return kExitFailure;
   auto service = session.Component().Create<PreferencesPageService>(class_guids::kPreferencesPage);
   if (!service) {
     PrintError("the component offers no preferences page");

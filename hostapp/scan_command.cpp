@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hostapp/command_line.h"
+#include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/file_replace.h"
 #include "hostapp/playlist_walk.h"
@@ -56,30 +57,23 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
     std::fputs(CommandHelp(kScan).c_str(), stdout);
     return kExitOk;
   }
-  WorkerPoolOptions pool;
-  pool.jobs = DefaultWorkerCount();
-  pool.time_limit = kDefaultTimeLimit;
   long jobs = 0;
-  if (args.Has("jobs")) {
-    if (!ParseCount(args.Value("jobs"), 1, 1024, &jobs))
-      return UsageError("scan", "--jobs needs a whole number from 1 to 1024, not '" +
-                                    args.Value("jobs") + "'");
-    pool.jobs = static_cast<int>(jobs);
-  }
+  if (args.Has("jobs") && !ParseCount(args.Value("jobs"), 1, 1024, &jobs))
+    return UsageError("scan", "--jobs needs a whole number from 1 to 1024, not '" +
+                                  args.Value("jobs") + "'");
+  double time_limit = kDefaultTimeLimit;
   if (args.Has("timeout") &&
-      (!ParseSeconds(args.Value("timeout"), &pool.time_limit) || pool.time_limit <= 0))
+      (!ParseSeconds(args.Value("timeout"), &time_limit) || time_limit <= 0))
     return UsageError("scan", "--timeout needs seconds above 0, not '" + args.Value("timeout") + "'");
 
   Session session;
-  if (!session.Start(options, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
+  if (!StartSession(&session, options)) return kExitFailure;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
   std::vector<std::string> paths;
   for (const TrackPath& file : walk.files) paths.push_back(file.full);
-  pool.component_path = session.Options().component_path;
-  pool.settings_stream = session.Store().Bytes();
+  WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
+  if (jobs > 0) pool.jobs = static_cast<int>(jobs);
+  pool.time_limit = time_limit;
   ProgressBar progress(!session.Quiet());
   std::vector<FileReport> reports = ReadInWorkers(
       pool, WorkKind::kTrackInfo, paths,

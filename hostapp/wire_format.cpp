@@ -117,17 +117,6 @@ bool TakeFrame(std::string* buffer, uint8_t* type, std::string* payload) {
   return true;
 }
 
-bool WriteFully(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool ReadFrame(int fd, uint8_t* type, std::string* payload) {
   char header[kFrameHeader];
   if (!ReadFully(fd, header, sizeof header)) return false;

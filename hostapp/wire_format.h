@@ -46,7 +46,5 @@ class PayloadReader {
 // when the buffer does not yet hold a whole frame.
 bool TakeFrame(std::string* buffer, uint8_t* type, std::string* payload);
 
-// Writes all of `bytes` to `fd`, going on after interruptions; false on error.
-bool WriteFully(int fd, const std::string& bytes);
 // Reads one whole frame from a blocking `fd`; false at the end of the stream or on error.
 bool ReadFrame(int fd, uint8_t* type, std::string* payload);

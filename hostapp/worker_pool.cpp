@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 
+#include "hostapp/file_replace.h"
 #include "hostapp/track_access.h"
 
 extern char** environ;
@@ -461,6 +462,14 @@ int ServeWorkerRequests(const GlobalOptions& options) {
     ServeJob(session.Component(), id, static_cast<WorkKind>(kind), path, numbers);
   }
   return kExitOk;
+}
+
+WorkerPoolOptions WorkerPoolOptionsFor(const Session& session) {
+  WorkerPoolOptions options;
+  options.jobs = DefaultWorkerCount();
+  options.component_path = session.Options().component_path;
+  options.settings_stream = session.Store().Bytes();
+  return options;
 }
 
 int DefaultWorkerCount() {

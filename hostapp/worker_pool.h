@@ -39,6 +39,9 @@ struct WorkerPoolOptions {
   std::string settings_stream;   // restored in each worker
 };
 
+// One worker per processor, with the session's component and settings.
+WorkerPoolOptions WorkerPoolOptionsFor(const Session& session);
+
 // Reads `paths` (component paths, in order) and answers one report per path, in the same
 // order. `file_done` is called after each file with the count done and the total.
 std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
