@@ -1,0 +1,15 @@
+// A clear last word when AdPlug crashes inside a command that reads one song in this process
+// (some damaged files crash the library's loaders or its replay code): the message names
+// the file, a partly written output is removed, and the signal then ends the process as it
+// would have. Scans and lists read in worker processes instead and need none of this.
+#pragma once
+
+#include <string>
+
+// From now on, a crash signal prints "opalsong: SUBJECT: the AdPlug library crashed on it
+// (SIGNAL)" on stderr before the process ends. Not installed in sanitizer builds, whose own
+// report says more.
+void ReportCrashesOf(const std::string& subject);
+
+// The file to remove if a crash happens (empty: none).
+void RemoveOnCrash(const std::string& path);

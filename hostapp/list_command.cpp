@@ -1,0 +1,74 @@
+// opalsong list PATH... [--json]
+#include <cstdio>
+
+#include "hostapp/command_line.h"
+#include "hostapp/command_support.h"
+#include "hostapp/commands.h"
+#include "hostapp/json_text.h"
+#include "hostapp/playlist_walk.h"
+#include "hostapp/progress_bar.h"
+#include "hostapp/worker_pool.h"
+
+namespace {
+
+const CommandSpec kList = {
+    "list",
+    "PATH...",
+    "Prints the playlist entries the player would add for the paths: folders are walked\n"
+    "recursively in name order, archives are opened as folders, each file is offered to the\n"
+    "decoder's filename test, and files that hold several songs give one entry per subsong.\n"
+    "One line per entry: N<TAB>PATH, N being 0 for an entry the component did not number.",
+    1,
+    SIZE_MAX,
+    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N}, ...]"}},
+    "Examples:\n"
+    "  opalsong list ~/music/adlib\n"
+    "  opalsong list songs.zip --json\n"};
+
+}  // namespace
+
+int RunList(const GlobalOptions& options, int argc, char** argv) {
+  ParsedCommand args;
+  std::string problem;
+  if (!ParseCommand(kList, argc, argv, &args, &problem)) return UsageError("list", problem);
+  if (args.help) {
+    std::fputs(CommandHelp(kList).c_str(), stdout);
+    return kExitOk;
+  }
+  Session session;
+  if (!StartSession(&session, options)) return kExitFailure;
+  WalkResult walk = WalkPaths(session.Component(), args.operands);
+  std::vector<std::string> paths;
+  for (const TrackPath& file : walk.files) paths.push_back(file.full);
+
+  // The enumerator loads every file through AdPlug, which crashes on some damaged files: it
+  // runs in worker processes.
+  WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
+  ProgressBar progress(!session.Quiet() && paths.size() > 1);
+  std::vector<FileReport> reports = ReadInWorkers(
+      pool, WorkKind::kEntries, paths,
+      [&progress](size_t done, size_t total) { progress.ShowCount("listing", done, total); });
+  progress.Finish();
+
+  bool json = args.Has("json");
+  std::string out = json ? "[" : "";
+  bool first = true;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    if (!reports[i].problem.empty()) {
+      PrintError(paths[i] + ": unreadable: " + reports[i].problem);
+      continue;
+    }
+    for (const EntryReport& entry : reports[i].entries) {
+      if (json) {
+        out += std::string(first ? "" : ",") + "\n  {\"path\": " + JsonString(paths[i]) +
+               ", \"subsong\": " + std::to_string(entry.number) + "}";
+      } else {
+        out += std::to_string(entry.number) + "\t" + paths[i] + "\n";
+      }
+      first = false;
+    }
+  }
+  if (json) out += first ? "]\n" : "\n]\n";
+  std::fputs(out.c_str(), stdout);
+  return walk.any_failed ? kExitFailure : kExitOk;
+}

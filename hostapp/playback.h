@@ -1,0 +1,26 @@
+// Decoding an opened track into an audio output, block by block.
+#pragma once
+
+#include <string>
+
+#include "hostapp/progress_bar.h"
+#include "hostapp/track_access.h"
+
+struct PlaybackLimits {
+  double from = 0;      // seconds sought before the first block
+  double seconds = -1;  // at most this much audio; negative for no limit
+};
+
+struct PlaybackResult {
+  long long frames = 0;
+  int sample_rate = 0;
+  double wall_seconds = 0;
+  bool interrupted = false;  // stopped by SIGINT or SIGTERM; nothing was kept
+};
+
+// Seeks to `limits.from`, then writes whole blocks to `output` until the decoder reports the
+// end, the track's length is reached, or `limits.seconds` have been written; only the
+// length or the seconds cut the last block. False, with `problem` set, when the output
+// cannot be written or the decoder fails; a file output is then left as it was.
+bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std::string& output,
+                    ProgressBar* progress, PlaybackResult* result, std::string* problem);

@@ -1,0 +1,28 @@
+// What the component itself gives for a track, read by the test through foo_opalsong.so's
+// export and its decoder record, as a host reads it: the blocks of get_samples_pcm until
+// the end, and the track information.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+using FieldPairs = std::vector<std::pair<std::string, std::string>>;
+
+struct ReferenceTrack {
+  bool opened = false;
+  int sample_rate = 0;
+  size_t blocks = 0;             // blocks answered with 1 before the end
+  std::vector<int16_t> samples;  // every block, interleaved stereo
+  double length = 0;
+  FieldPairs meta;  // in the order written
+  FieldPairs info;
+};
+
+// Opens `path` (subsong `number`) with the component's default settings, seeks to `from`
+// seconds when above 0, and reads blocks until the decoder reports the end or at least
+// `max_frames` frames are there.
+ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, double from = 0,
+                                   size_t max_frames = SIZE_MAX);
