@@ -106,10 +106,88 @@ def gcvt_seeds():
     return seeds
 
 
+# --- archive_staging: flags, fault bytes, a member name, then content or an EdLib song -------
+
+def staging_input(flags, name, rest, write_limit=0, size=0):
+    name = name.encode() if isinstance(name, str) else name
+    return bytes([flags, write_limit]) + u32(size) + bytes([len(name)]) + name + rest
+
+
+def song(subsongs=(8,), refresh=70, seek=32, title=b"Fuzz", author=b""):
+    return (bytes([len(subsongs) - 1]) + bytes(r - 1 for r in subsongs) + bytes([refresh - 1, seek])
+            + bytes([len(title)]) + title + bytes([len(author)]) + author)
+
+
+def staging_seeds():
+    content = b"member bytes\x00\x01\x02" * 4
+    stage = {
+        "plain": (0x00, "tune.hsc"), "ksm_companion": (0x20, "dir/tune.ksm"),
+        "ksm_upper": (0x20, "TUNE.KSM"), "sci_companion": (0x20, "battle.sci"),
+        "sci_short_name": (0x20, "a.sci"), "companion_missing": (0x00, "x.ksm"),
+        "companion_unreadable": (0x24, "songs\\x.sci"), "track_unreadable": (0x02, "t.rad"),
+        "empty_name": (0x00, ""), "dot": (0x00, "."), "dot_dot": (0x00, ".."),
+        "double_slash": (0x00, "a//b.hsc"), "long_name": (0x00, "x" * 250 + ".hsc"),
+        "not_utf8": (0x00, b"\xff\xfe\x80.hsc"), "bar_in_member": (0x00, "inner|deeper.d00"),
+    }
+    seeds = {name: staging_input(flags, member, content) for name, (flags, member) in stage.items()}
+    seeds["empty_member"] = staging_input(0x00, "empty.hsc", b"")
+    seeds["write_fails_at_once"] = staging_input(0x08, "w.hsc", content, write_limit=0)
+    seeds["write_fails_late"] = staging_input(0x28, "w.ksm", content, write_limit=1)
+    seeds["size_zero"] = staging_input(0x10, "z.hsc", content, size=0)
+    seeds["size_short"] = staging_input(0x10, "s.hsc", content, size=5)
+    seeds["size_long"] = staging_input(0x10, "l.hsc", content, size=5000)
+    seeds["size_above_32_bits"] = staging_input(0x10, "h.hsc", content, size=0x80000001)
+    seeds["open_decode"] = staging_input(0x41, "song", song(subsongs=(8, 4, 2)))
+    seeds["open_info"] = staging_input(0x01, "dir\\song", song(title=b"T\xe9", author=b"A"))
+    seeds["open_both_second_core"] = staging_input(0x85, "both", song(refresh=18, seek=200))
+    seeds["open_and_enumerate"] = staging_input(0xA1, "many", song(subsongs=(3, 3, 3, 3)))
+    seeds["open_unreadable"] = staging_input(0x43, "bad", song())
+    seeds["open_write_fails"] = staging_input(0x49, "w", song(), write_limit=2)
+    seeds["open_size_zero"] = staging_input(0x51, "z", song(), size=0)
+    seeds["open_bad_name"] = staging_input(0x41, "a//", song())
+    return seeds
+
+
+# --- block_schedule: rate byte, block-count byte, then one byte per tick ---------------------
+
+REFRESH = {70.0: 0, 18.2: 1, 50.0: 2, 1000.0: 3, 5.0: 4, 0.5: 5, 0.0: 6, 700.0: 7, 5.859375: 10,
+           1.0: 11, 0.999: 12, -70.0: 13}
+
+
+def tick(refresh, ended=False):
+    return bytes([REFRESH[refresh] << 1 | (1 if ended else 0)])
+
+
+def raw_refresh(value, ended=False):
+    return bytes([127 << 1 | (1 if ended else 0)]) + struct.pack("<f", value)
+
+
+def schedule_seeds():
+    seeds = {
+        "steady_70": bytes([0, 1]) + tick(70.0),
+        "steady_18_2": bytes([0, 3]) + tick(18.2),
+        "below_block_rate_5": bytes([0, 5]) + tick(5.0),
+        "at_block_rate": bytes([0, 4]) + tick(5.859375),
+        "above_rate": bytes([6, 1]) + tick(1000.0),
+        "slow_half_hertz": bytes([0, 2]) + tick(70.0) + tick(0.5) + tick(70.0),
+        "zero_and_negative": bytes([0, 3]) + tick(0.0) + tick(-70.0) + tick(0.999),
+        "ends_then_goes_on": bytes([0, 3]) + tick(70.0) + tick(70.0, ended=True) + tick(50.0),
+        "changing": bytes([1, 11]) + tick(70.0) + tick(5.0) + tick(1000.0) + tick(1.0) + tick(700.0),
+        "raw_rate_low": bytes([0xF0, 2]) + struct.pack("<i", 1) + tick(50.0),
+        "raw_rate_high": bytes([0xF0, 2]) + struct.pack("<i", 2**31 - 1) + tick(0.0),
+        "raw_refresh_nan": bytes([0, 2]) + raw_refresh(float("nan")) + tick(70.0),
+        "raw_refresh_tiny": bytes([0, 2]) + raw_refresh(1e-30) + tick(70.0),
+        "raw_refresh_inf": bytes([0, 2]) + raw_refresh(float("inf")),
+    }
+    return seeds
+
+
 TARGETS = {
     "settings_restore": settings_seeds,
     "path_claims": path_seeds,
     "gcvt": gcvt_seeds,
+    "archive_staging": staging_seeds,
+    "block_schedule": schedule_seeds,
 }
 
 
