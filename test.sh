@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite twice (a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer), then the concurrency tests under ThreadSanitizer, then each fuzz
-# target for a short time (OPALSONG_FUZZ_SECONDS, default 20).
+# UndefinedBehaviorSanitizer; the normal build also runs each benchmark once, briefly), then the
+# concurrency tests under ThreadSanitizer, then each fuzz target for a short time
+# (OPALSONG_FUZZ_SECONDS, default 20).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -24,6 +25,14 @@ run_suite() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite normal build
+
+# Benchmarks: built in the normal build and each run once, briefly, only to keep them working.
+echo "== benchmarks (smoke run)"
+if ! { configure_and_build build -DOPALSONG_BUILD_BENCH=ON && bench/smoke.sh build; }; then
+  echo "!! benchmarks failed" >&2
+  status=1
+fi
+
 run_suite sanitizer build-asan -DOPALSONG_SANITIZE=address,undefined
 run_suite thread build-tsan --label concurrency -DOPALSONG_SANITIZE=thread
 

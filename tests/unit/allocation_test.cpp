@@ -1,0 +1,220 @@
+// What the decoder allocates, seen through a counting allocator: creating an instance is one
+// allocation (the instance, with its block buffer inside); a decoding open allocates exactly
+// what AdPlug's own emulator, load and rewind allocate; blocks allocate nothing; the last
+// release frees all of it.
+//
+// AdPlug's CEmuopl grows three mix buffers of its own whenever one update call asks for more
+// frames than any call before (the bare tick loop meets the same growth), so before blocks
+// are counted its buffers are brought to a whole block's size with one update call.
+//
+// The global operator new and delete of this test program are replaced: they count, on the
+// calling thread only and only while a CountedScope lives, and otherwise pass straight to
+// malloc and free.
+#include <adplug/adplug.h>
+#include <adplug/emuopl.h>
+#include <adplug/kemuopl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "decoder/adlib_input.h"
+#include "settings/integer_setting.h"
+#include "support/recording_host_objects.h"
+#include "support/test_host.h"
+
+namespace {
+
+struct AllocationCounts {
+  long allocations = 0;
+  long deallocations = 0;
+  size_t bytes = 0;                   // asked for by the allocations
+  AllocationCounts* outer = nullptr;  // the enclosing scope's counts, which count too
+};
+
+thread_local AllocationCounts* counting = nullptr;
+
+void* Allocate(size_t size, size_t alignment) {
+  if (size == 0) size = 1;
+  void* block = alignment > alignof(std::max_align_t)
+                    ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                    : std::malloc(size);
+  if (!block) return block;
+  for (AllocationCounts* counts = counting; counts; counts = counts->outer) {
+    ++counts->allocations;
+    counts->bytes += size;
+  }
+  return block;
+}
+
+void Deallocate(void* block) {
+  if (!block) return;
+  for (AllocationCounts* counts = counting; counts; counts = counts->outer) {
+    ++counts->deallocations;
+  }
+  std::free(block);
+}
+
+// Counts what the calling thread allocates and frees while it lives (and so do the scopes
+// around it).
+class CountedScope {
+ public:
+  explicit CountedScope(AllocationCounts& counts) : previous_(counting) {
+    counts.outer = previous_;
+    counting = &counts;
+  }
+  ~CountedScope() { counting = previous_; }
+  CountedScope(const CountedScope&) = delete;
+  CountedScope& operator=(const CountedScope&) = delete;
+
+ private:
+  AllocationCounts* previous_;
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  void* block = Allocate(size, 0);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
+void* operator new(size_t size, std::align_val_t alignment) {
+  void* block = Allocate(size, static_cast<size_t>(alignment));
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+  return operator new(size, alignment);
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<size_t>(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<size_t>(alignment));
+}
+void operator delete(void* block) noexcept { Deallocate(block); }
+void operator delete[](void* block) noexcept { Deallocate(block); }
+void operator delete(void* block, size_t) noexcept { Deallocate(block); }
+void operator delete[](void* block, size_t) noexcept { Deallocate(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Deallocate(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Deallocate(block); }
+void operator delete(void* block, std::align_val_t) noexcept { Deallocate(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { Deallocate(block); }
+void operator delete(void* block, size_t, std::align_val_t) noexcept { Deallocate(block); }
+void operator delete[](void* block, size_t, std::align_val_t) noexcept { Deallocate(block); }
+
+namespace {
+
+constexpr int kCores[] = {0, 1};  // "opl2 core": CEmuopl, CKemuopl
+constexpr int kRates[] = {48000, 44100};
+
+// Songs of refresh rates from 5 Hz (most blocks without a tick) to 1000 Hz.
+const char* const kSongs[] = {"CHILD1.XSM", "SMKEREM.HSC", "VIB_VOL3.D00", "WONDERIN.WLF",
+                              "dro_v2.dro"};
+
+// Enough blocks to pass the end of CHILD1.XSM (12.2 s) at both rates.
+constexpr int kBlocks = 100;
+
+DecoderService* NewDecoder(int core, int rate) {
+  FrequencySetting.value = rate;
+  Opl2CoreSetting.value = core;
+  return CreateAdlibInput();
+}
+
+// What a decoding open cannot help allocating: AdPlug's emulator, its load of `path` (given
+// as the host gives it, a C string) and the rewind to the first subsong.
+AllocationCounts BareOpenAllocations(const char* path, int core, int rate) {
+  AllocationCounts counts;
+  {
+    CountedScope scope(counts);
+    std::unique_ptr<Copl> opl(core == 0 ? static_cast<Copl*>(new CEmuopl(rate, true, true))
+                                        : static_cast<Copl*>(new CKemuopl(rate, true, true)));
+    std::unique_ptr<CPlayer> player(CAdPlug::factory(path, opl.get()));
+    if (player) {
+      player->rewind(0);
+      player->getrefresh();
+    }
+  }
+  return counts;
+}
+
+TEST(Allocation, CreatingAnInstanceIsOneAllocationOfTheInstance) {
+  AllocationCounts created;
+  DecoderService* input = nullptr;
+  {
+    CountedScope scope(created);
+    input = NewDecoder(0, 48000);
+  }
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(created.allocations, 1);
+  EXPECT_EQ(created.bytes, sizeof(AdlibInput));
+  EXPECT_GE(sizeof(AdlibInput), kSampleBufferBytes);  // the block buffer is inside it
+
+  AllocationCounts released;
+  {
+    CountedScope scope(released);
+    input->ReleaseReference();
+  }
+  EXPECT_EQ(released.allocations, 0);
+  EXPECT_EQ(released.deallocations, 1);
+}
+
+TEST(Allocation, DecodingOpenAllocatesOnlyWhatAdPlugDoesAndBlocksAllocateNothing) {
+  InstalledTestHost host;
+  for (const char* song : kSongs) {
+    OPALSONG_CORPUS_FILE(path, song);
+    for (int core : kCores) {
+      for (int rate : kRates) {
+        SCOPED_TRACE(std::string(song) + " core " + std::to_string(core) + " at " +
+                     std::to_string(rate));
+        const AllocationCounts bare = BareOpenAllocations(path.c_str(), core, rate);
+        ASSERT_GT(bare.allocations, 0);
+
+        AllocationCounts whole;  // from creation to the last release
+        AllocationCounts opened;
+        AllocationCounts blocks;
+        int rendered = 0, ended = 0;
+        {
+          CountedScope whole_scope(whole);
+          DecoderService* input = NewDecoder(core, rate);
+          ASSERT_NE(input, nullptr);
+          RecordingTrackInfo info(path, 0);
+          {
+            CountedScope scope(opened);
+            ASSERT_TRUE(input->OpenTrack(nullptr, &info, kOpenDecode));
+          }
+          short scratch[kSamplesPerBlock];
+          static_cast<AdlibInput*>(input)->DecodingEmulator->update(scratch, kFramesPerBlock);
+          {
+            CountedScope scope(blocks);
+            for (int i = 0; i < kBlocks; ++i) {
+              void* buffer = nullptr;
+              int32_t bytes = 0, sample_rate = 0, bits = 0, channels = 0;
+              const int32_t result =
+                  input->get_samples_pcm(&buffer, &bytes, &sample_rate, &bits, &channels);
+              if (result == 1) ++rendered;
+              if (result == 0) ++ended;
+            }
+          }
+          input->ReleaseReference();
+        }
+        EXPECT_EQ(opened.allocations, bare.allocations);
+        EXPECT_GT(rendered, 0);
+        EXPECT_EQ(blocks.allocations, 0) << rendered << " blocks";
+        EXPECT_EQ(blocks.deallocations, 0);
+        // Nothing outlives the instance.
+        EXPECT_EQ(whole.deallocations, whole.allocations);
+        if (std::string(song) == "CHILD1.XSM") {
+          EXPECT_GT(ended, 0) << "the end of the song, and the calls after it, were not reached";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
