@@ -1,0 +1,96 @@
+// The settings store is replaced atomically: the program is ended by SIGKILL at each moment
+// of writing a new store (a preloaded library stops it there), and afterwards the store holds
+// either the previous settings, whole, or the new ones, whole, and the next run reads it
+// without complaint.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "program_run.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Sets the environment that the next runs inherit, and puts it back afterwards.
+class ScopedInterrupt {
+ public:
+  ScopedInterrupt(const std::string& store, const std::string& moment) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (asan) old_asan_ = asan;
+    had_asan_ = asan != nullptr;
+    // The preloaded library comes before the sanitizer runtime; it calls on through it.
+    const std::string options =
+        old_asan_ + (old_asan_.empty() ? "" : ":") + "verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    setenv("LD_PRELOAD", OPALSONG_INTERRUPT_SHIM, 1);
+    setenv("OPALSONG_INTERRUPT_PATH", store.c_str(), 1);
+    setenv("OPALSONG_INTERRUPT_AT", moment.c_str(), 1);
+  }
+  ~ScopedInterrupt() {
+    unsetenv("LD_PRELOAD");
+    unsetenv("OPALSONG_INTERRUPT_PATH");
+    unsetenv("OPALSONG_INTERRUPT_AT");
+    if (had_asan_) {
+      setenv("ASAN_OPTIONS", old_asan_.c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+  }
+  ScopedInterrupt(const ScopedInterrupt&) = delete;
+  ScopedInterrupt& operator=(const ScopedInterrupt&) = delete;
+
+ private:
+  std::string old_asan_;
+  bool had_asan_ = false;
+};
+
+TEST(StoreInterruption, AWriteEndedAtAnyMomentLeavesAWholeStore) {
+  struct Moment {
+    const char* name;
+    bool replaced;  // whether the new store is in place when the program ends
+  };
+  const Moment moments[] = {
+      {"created", false}, {"mid-write", false}, {"written", false},
+      {"synced", false},  {"renamed", true},
+  };
+  for (const Moment& moment : moments) {
+    ProgramSandbox sandbox;
+    const RunResult first = sandbox.Run({"prefs", "--rate", "22050"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string before = Slurp(sandbox.SettingsPath());
+    ASSERT_EQ(before.size(), 101u);
+
+    RunResult interrupted;
+    {
+      ScopedInterrupt interrupt(sandbox.SettingsPath(), moment.name);
+      interrupted = sandbox.Run({"prefs", "--rate", "44100"});
+    }
+    EXPECT_EQ(interrupted.status, -1) << moment.name << ": the program was not stopped there";
+
+    const std::string after = Slurp(sandbox.SettingsPath());
+    EXPECT_EQ(after.size(), 101u) << moment.name;
+    if (moment.replaced) {
+      EXPECT_NE(after, before) << moment.name;
+    } else {
+      EXPECT_EQ(after, before) << moment.name << ": the previous store was changed";
+    }
+
+    const RunResult next = sandbox.Run({"prefs", "--json"});
+    ASSERT_EQ(next.status, 0) << moment.name << ": " << next.err;
+    EXPECT_EQ(next.err.find("damaged"), std::string::npos) << moment.name << ": " << next.err;
+    const char* rate = moment.replaced ? "\"text\": \"44100\"" : "\"text\": \"22050\"";
+    EXPECT_NE(next.out.find(rate), std::string::npos) << moment.name << ": " << next.out;
+  }
+}
+
+}  // namespace
