@@ -160,15 +160,20 @@ class PairingReporter final : public benchmark::ConsoleReporter {
 
 int RunPairedBenchmarks(int argc, char** argv, const char* bare_side, double target) {
   std::vector<char*> args(argv, argv + argc);
-  bool repetitions_given = false;
+  bool repetitions_given = false, min_time_given = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
+    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) min_time_given = true;
   }
-  static char repetitions[] = "--benchmark_repetitions=5";
+  // Many short repetitions: on a shared machine the medians of many alternating short runs
+  // agree far better than a few long ones.
+  static char repetitions[] = "--benchmark_repetitions=20";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  static char min_time[] = "--benchmark_min_time=0.1";
   if (!repetitions_given) {
     args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    if (!min_time_given) args.insert(args.begin() + 1, min_time);
   }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());

@@ -1,9 +1,12 @@
 // Decoding speed: blocks per second from the component's get_samples_pcm next to the bare
 // loop (the same emulator rendering the same frames, the same player ticked at the same frame
 // positions, nothing else), for songs of low and high refresh rates, both emulator cores and
-// two output rates. One iteration is one block of 8192 frames.
+// two output rates. One iteration is one block of 8192 frames; every repetition renders the
+// same stretch of the song (the cost of a block depends on what the song plays there), so
+// the iteration count is fixed: $OPALSONG_BENCH_BLOCKS blocks, 256 by default.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -20,20 +23,21 @@ const BenchSong kDecodeSongs[] = {
 constexpr int kRates[] = {48000, 44100};
 constexpr int kCores[] = {kMameCore, kKenCore};
 
-// Both sides reopen the song after this many blocks (or at its end, whichever comes first),
-// outside the timing, so that they render the same stretch of every song.
-constexpr uint32_t kPassBlocks = 1024;
-// How many blocks of each song are compared between the two sides before timing.
-constexpr uint32_t kCheckedBlocks = 256;
+// The blocks of one repetition. A song that ends sooner starts again (outside the timing).
+uint32_t PassBlocks() {
+  const char* text = std::getenv("OPALSONG_BENCH_BLOCKS");
+  const long blocks = text ? std::atol(text) : 0;
+  return blocks > 0 ? static_cast<uint32_t>(blocks) : 256;
+}
 
-// Hash of the first kCheckedBlocks blocks (fewer when the song ends first) and their count.
+// Hash of the first PassBlocks() blocks (fewer when the song ends first) and their count.
 template <typename Decoder>
 std::pair<uint64_t, uint32_t> HashOfStart(const std::string& path, int core, int rate) {
   Decoder decoder;
   if (!decoder.Open(path, core, rate)) return {0, 0};
   uint64_t hash = kHashStart;
   uint32_t blocks = 0;
-  while (blocks < kCheckedBlocks && decoder.Block() > 0) {
+  while (blocks < PassBlocks() && decoder.Block() > 0) {
     hash = HashSamples(decoder.Samples(), kBareFramesPerBlock * 2, hash);
     ++blocks;
   }
@@ -71,21 +75,13 @@ void Decode(benchmark::State& state, std::string path, int core, int rate) {
     return;
   }
   int64_t blocks = 0;
-  uint32_t pass = 0;
   for (auto _ : state) {
     if (!(decoder.Block() > 0)) {
-      // The song ended before the pass did: start again and render this iteration's block.
+      // The song ended: start again and render this iteration's block.
       state.PauseTiming();
       decoder.Open(path, core, rate);
-      pass = 0;
       state.ResumeTiming();
       decoder.Block();
-    }
-    if (++pass == kPassBlocks) {
-      state.PauseTiming();
-      decoder.Open(path, core, rate);
-      pass = 0;
-      state.ResumeTiming();
     }
     ++blocks;
     benchmark::DoNotOptimize(decoder.Samples());
@@ -106,10 +102,12 @@ int main(int argc, char** argv) {
                                  CoreName(core) + "/" + std::to_string(rate);
         benchmark::RegisterBenchmark((name + "/component").c_str(), Decode<ComponentDecoder>, path,
                                      core, rate)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(PassBlocks());
         benchmark::RegisterBenchmark((name + "/bare").c_str(), Decode<BareDecoder>, path, core,
                                      rate)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(PassBlocks());
       }
     }
   }

@@ -23,6 +23,7 @@ fi
 status=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+export OPALSONG_BENCH_BLOCKS=4  # blocks per decoding benchmark
 for program in decode_bench info_bench subsong_bench; do
   echo "-- opalsong_$program"
   if ! "$build/bench/opalsong_$program" --benchmark_min_time=0.001 --benchmark_repetitions=1 \
@@ -33,7 +34,7 @@ for program in decode_bench info_bench subsong_bench; do
     grep "skipped or failed\|ERROR" "$log"
     status=1
   else
-    grep -c "/component " "$log" | sed 's/$/ benchmarks of the component ran/'
+    grep -c "/component[/ ]" "$log" | sed 's/$/ benchmarks of the component ran/'
   fi
 done
 
