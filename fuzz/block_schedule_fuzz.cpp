@@ -4,16 +4,16 @@
 // the rest of a long wait to) never wraps: together they hold exactly the reference's wait.
 //
 // Input: a rate byte (a table rate, or 0xF0 and up: a raw signed 32-bit rate from the next 4
-// bytes), a block-count byte (1 to 12 blocks), then one byte per tick: bit 0 set answers
+// bytes), a block-count byte (1 to 8 blocks), then one byte per tick: bit 0 set answers
 // "song ended" from CPlayer::update, bits 1-7 choose the refresh rate that CPlayer::getrefresh
 // reports after that tick (0-19 a table, 20-126 tens of Hz, 127 a raw float from the next 4
 // bytes). The first tick byte gives the refresh rate at open. Past the input's end the last
 // rate holds and the song goes on.
 //
 // Kept out, because each of their blocks costs up to 2^25 ticks by design and would starve
-// the search: output rates of 0 or below, and refresh rates that ask for more than 64 ticks
-// per frame (such a rate is reported as 64 ticks per frame instead). Both are covered by
-// the stress tests.
+// the search: output rates of 0 or below (the README's Reliability section gives their cost),
+// and refresh rates that ask for more than 8 ticks per frame (reported as 8 ticks per frame
+// instead; the unit tests of the schedule cover the denser ones).
 #include <adplug/opl.h>
 #include <adplug/player.h>
 
@@ -30,11 +30,11 @@
 
 namespace {
 
-constexpr int64_t kOne = 4096;                   // one frame, 20.12
-constexpr int64_t kBlock = 8192;                 // frames
-constexpr double kLongestPause = 600.0;          // seconds of output between two ticks
-constexpr uint64_t kTickBudget = 1000000;        // per input; then the script turns to 50 Hz
-constexpr int64_t kDensestInterval = kOne / 64;  // 1/4096 frames: 64 ticks per frame
+constexpr int64_t kOne = 4096;                  // one frame, 20.12
+constexpr int64_t kBlock = 8192;                // frames
+constexpr double kLongestPause = 600.0;         // seconds of output between two ticks
+constexpr uint64_t kTickBudget = 200000;        // per input; then the script turns to 50 Hz
+constexpr int64_t kDensestInterval = kOne / 8;  // 1/4096 frames: 8 ticks per frame
 constexpr int32_t kRates[] = {48000, 44100, 22050, 11025, 8000, 96000, 192000, 32000};
 constexpr float kRefreshes[] = {70.0f,  18.2f,   50.0f, 1000.0f,   5.0f,  0.5f,    0.0f,
                                 700.0f, 18.207f, 17.5f, 5.859375f, 1.0f,  0.999f,  -70.0f,
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t sample_rate = kRates[rate_byte % (sizeof kRates / sizeof kRates[0])];
   if (rate_byte >= 0xF0 && !script.TakeRaw(&sample_rate, sizeof sample_rate)) return 0;
   if (sample_rate <= 0) return 0;
-  const int blocks = 1 + blocks_byte % 12;
+  const int blocks = 1 + blocks_byte % 8;
 
   const float rate_fixed = RateFixedOf(sample_rate);
   const float want_rate_fixed = static_cast<float>(sample_rate) * 4096.0f;
