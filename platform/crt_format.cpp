@@ -20,6 +20,9 @@ constexpr int kExponentWidth = 3;  // "e+005": the runtime always writes three d
 // digits), so the rounding below sees the true remainder.
 constexpr int kExactPrecision = 780;
 
+// Whole numbers below this (2^53) convert to a 64-bit integer exactly.
+constexpr double kExactWholeLimit = 9007199254740992.0;
+
 // The decimals after the first digit that write `magnitude` (finite, above 0) exactly, plus
 // two for the estimate of its decimal exponent, and never fewer than `digits`. A double is
 // m * 2^e with m odd; for e < 0 its expansion ends exactly -e places after the point, so a
@@ -40,14 +43,24 @@ int ExactPrecision(double magnitude, int digits) {
 // one. A carry into a new digit ("9.99" to "10.0") moves the exponent.
 int SignificantDigits(double magnitude, int digits, char* out) {
   char scratch[kExactPrecision + 16];
-  const auto result =
-      std::to_chars(scratch, scratch + sizeof scratch, magnitude, std::chars_format::scientific,
-                    ExactPrecision(magnitude, digits));
-  // "d.ddd...e+XX"; only the digits are taken, so no separator matters.
-  const char* p = scratch;
+  const char* end = nullptr;
+  int exponent = 0;
+  if (magnitude < kExactWholeLimit && magnitude == std::floor(magnitude)) {
+    // A whole number (most timer rates are) is written exactly, and far more cheaply, in
+    // integer form.
+    end = std::to_chars(scratch, scratch + sizeof scratch, static_cast<uint64_t>(magnitude)).ptr;
+    exponent = static_cast<int>(end - scratch) - 1;
+  } else {
+    const auto result =
+        std::to_chars(scratch, scratch + sizeof scratch, magnitude, std::chars_format::scientific,
+                      ExactPrecision(magnitude, digits));
+    // "d.ddd...e+XX"; only the digits are taken, so no separator matters.
+    end = static_cast<const char*>(std::memchr(scratch, 'e', result.ptr - scratch));
+    std::from_chars(end + 1 + (end[1] == '+' ? 1 : 0), result.ptr, exponent);
+  }
   int count = 0;
   bool round_up = false;
-  for (; p < result.ptr && *p != 'e'; ++p) {
+  for (const char* p = scratch; p < end; ++p) {
     if (*p < '0' || *p > '9') continue;
     if (count < digits) {
       out[count++] = *p;
@@ -56,8 +69,7 @@ int SignificantDigits(double magnitude, int digits, char* out) {
       ++count;  // only the first dropped digit decides
     }
   }
-  int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
+  while (count < digits) out[count++] = '0';  // a short whole number
   if (round_up) {
     int i = digits - 1;
     while (i >= 0 && out[i] == '9') out[i--] = '0';
