@@ -131,13 +131,18 @@ class PairingReporter final : public benchmark::ConsoleReporter {
       const Times& mine = times_[name];
       const double cpu = mine.Cpu() / bare->second.Cpu();
       const double real = mine.Real() / bare->second.Real();
+      if (target_ <= 0) {
+        std::printf("%-48s %8.4f %8.4f %6lld  none\n", key.c_str(), cpu, real,
+                    static_cast<long long>(mine.repetitions));
+        continue;
+      }
       const bool met = cpu <= target_;
       if (!met) ++missed;
       std::printf("%-48s %8.4f %8.4f %6lld  <= %.2f %s\n", key.c_str(), cpu, real,
                   static_cast<long long>(mine.repetitions), target_, met ? "met" : "MISSED");
     }
     for (const std::string& name : failed_) std::printf("%-48s skipped or failed\n", name.c_str());
-    std::printf("pairs over the target: %d\n", missed);
+    if (target_ > 0) std::printf("pairs over the target: %d\n", missed);
     std::fflush(stdout);
   }
 

@@ -91,7 +91,7 @@ constexpr uint64_t kHashStart = 1469598103934665603ull;
 
 // Runs the registered benchmarks with a console table followed by one line per pair:
 // the component's time divided by the bare side's, from the medians over repetitions (CPU
-// time of the benchmark thread, and wall time), against `target`. Without
+// time of the benchmark thread, and wall time), against `target` (none when 0). Without
 // --benchmark_repetitions on the command line it runs 20 repetitions of at least 0.1 s,
 // randomly interleaved, so that the two sides of a pair are measured alternately in the
 // same process.

@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((name + "/load").c_str(), LoadAndSubsongs, path)
         ->Unit(benchmark::kMicrosecond);
   }
-  // No target is set for the enumeration; 1.05 is the information open's, for comparison.
-  return RunPairedBenchmarks(argc, argv, "load", 1.05);
+  // No target is set for the enumeration.
+  return RunPairedBenchmarks(argc, argv, "load", 0);
 }
