@@ -91,7 +91,7 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
       case SlotClaim::kHeld:
         ConsoleMessage(kMessageLevel, kMultipleInstancesMessage);
         return false;
-      case SlotClaim::kNoMemory:
+      case SlotClaim::kNoEmulator:
         return false;
       case SlotClaim::kClaimed:
         break;

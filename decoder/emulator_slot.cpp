@@ -8,8 +8,11 @@
 
 namespace {
 
-// Null when memory runs out, however AdPlug's construction reports it.
+// Null when memory runs out, however AdPlug's construction reports it, and for an output
+// rate of 0 or below (a stored "frequency" the page never writes): no emulator sounds at such
+// a rate, and the tick schedule would tick the player millions of times per block.
 Copl* BuildEmulator(int32_t core_choice, int32_t sample_rate) {
+  if (sample_rate <= 0) return nullptr;
   try {
     if (core_choice == 0) return new (std::nothrow) CEmuopl(sample_rate, true, true);
     return new (std::nothrow) CKemuopl(sample_rate, true, true);
@@ -41,7 +44,7 @@ SlotClaim EmulatorSlot::Claim(const AdlibInput* owner, int32_t core_choice, int3
   LockHold hold(&Lock);
   if (Owner) return SlotClaim::kHeld;
   Copl* built = BuildEmulator(core_choice, sample_rate);
-  if (!built) return SlotClaim::kNoMemory;
+  if (!built) return SlotClaim::kNoEmulator;
   Emulator = built;
   Owner = owner;
   *emulator = built;

@@ -11,9 +11,9 @@ class AdlibInput;
 class Copl;
 
 enum class SlotClaim {
-  kClaimed,   // the emulator was built and belongs to the claimant until it releases the slot
-  kHeld,      // another claim (the claimant's own included) holds the slot
-  kNoMemory,  // the emulator could not be built; the slot stays free
+  kClaimed,     // the emulator was built and belongs to the claimant until it releases the slot
+  kHeld,        // another claim (the claimant's own included) holds the slot
+  kNoEmulator,  // no emulator could be built (no memory, no usable rate); the slot stays free
 };
 
 class EmulatorSlot {

@@ -214,6 +214,23 @@ TEST_F(DecoderTest, SettingsAreCopiedWhenTheInstanceIsCreated) {
   EXPECT_EQ(before->ReferenceCount, 1);
 }
 
+// No emulator sounds at a rate of 0 or below, and ticking the player every 1/4096 frame
+// would stall the host for seconds per block: the decoding open fails as one whose emulator
+// cannot be built (slot free, no message); information opens still describe the song.
+TEST_F(DecoderTest, DecodingOpenAtARateOfZeroOrBelowFailsAndLeavesTheSlotFree) {
+  const std::string path = Song({});
+  for (int32_t rate : {0, -48000}) {
+    InputRef refused = NewInput(rate);
+    EXPECT_FALSE(Open(*refused, path, kOpenDecode)) << rate;
+    InputRef described = NewInput(rate);
+    EXPECT_TRUE(Open(*described, path, kOpenFillInfo)) << rate;
+    InputRef decoding = NewInput(48000);
+    EXPECT_TRUE(Open(*decoding, path, kOpenDecode)) << "the slot stayed free at " << rate;
+  }
+  EXPECT_TRUE(host.Messages().empty());
+  EXPECT_TRUE(temp.LeftEmpty());
+}
+
 TEST_F(DecoderTest, QueryServiceCountsOnlyItsOwnClass) {
   InputRef input = NewInput();
   EXPECT_EQ(input->QueryService(&class_guids::kConsole), nullptr);
