@@ -56,7 +56,7 @@ bool UnderSanitizer() {
 void ReportCrashesOf(const std::string& subject) {
   if (UnderSanitizer()) return;
   CopyInto(crash_message, sizeof crash_message,
-           "opalsong: " + subject + ": the AdPlug library crashed on it");
+           "opalsong: " + subject + ": crashed while reading it");
   struct sigaction action {};
   action.sa_handler = OnCrash;
   sigemptyset(&action.sa_mask);

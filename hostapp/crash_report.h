@@ -6,7 +6,7 @@
 
 #include <string>
 
-// From now on, a crash signal prints "opalsong: SUBJECT: the AdPlug library crashed on it
+// From now on, a crash signal prints "opalsong: SUBJECT: crashed while reading it
 // (SIGNAL)" on stderr before the process ends. Not installed in sanitizer builds, whose own
 // report says more.
 void ReportCrashesOf(const std::string& subject);
