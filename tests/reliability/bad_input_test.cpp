@@ -18,13 +18,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -37,7 +30,7 @@ class BadInput : public ::testing::Test {
 
 TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
   OPALSONG_CORPUS_FILE(song_path, "SMKEREM.HSC");
-  const std::string song = Slurp(song_path);
+  const std::string song = LocalFileBytes(song_path);
   const std::string long_extension(300, 'x');
   WriteBytes(At("empty.hsc"), "");
   std::filesystem::create_directories(At("folder.d00"));
@@ -45,10 +38,10 @@ TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
                                          {"tune.hsc", song},
                                          {"long." + long_extension, song},
                                          {"bad\xff\xfe.hsc", song}}));
-  const std::string zip = Slurp(At("songs.zip"));
+  const std::string zip = LocalFileBytes(At("songs.zip"));
   // Cut inside the song's own bytes.
   ASSERT_TRUE(WriteZip(At("one.zip"), {{"tune.hsc", song}}));
-  const std::string one = Slurp(At("one.zip"));
+  const std::string one = LocalFileBytes(At("one.zip"));
   WriteBytes(At("cut.zip"), one.substr(0, one.size() / 2));
   std::string corrupt = zip;
   for (size_t i = 30; i < corrupt.size(); i += 7) corrupt[i] = static_cast<char>(~corrupt[i]);
@@ -93,7 +86,7 @@ TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
 // song whose name is not UTF-8 still plays; its member inside an archive too.
 TEST_F(BadInput, SongsWhoseNamesAreNotUtf8StillPlayAndLeaveNothingBehind) {
   OPALSONG_CORPUS_FILE(song_path, "SMKEREM.HSC");
-  const std::string song = Slurp(song_path);
+  const std::string song = LocalFileBytes(song_path);
   WriteBytes(At("bad\xff\xfe.hsc"), song);
   ASSERT_TRUE(WriteZip(At("songs.zip"), {{"bad\xff\xfe.hsc", song}}));
   for (const std::string path : {"bad\xff\xfe.hsc", "songs.zip|bad\xff\xfe.hsc"}) {
@@ -121,7 +114,7 @@ TEST(BadInputPermissions, AFileWithoutReadPermissionGivesAClearMessageAndStatusO
   mkdir(tmp.c_str(), 0777);
   chmod(tmp.c_str(), 0777);
   const std::string locked = root + "/locked.hsc";
-  WriteBytes(locked, Slurp(song_path));
+  WriteBytes(locked, LocalFileBytes(song_path));
   chmod(locked.c_str(), 0);
 
   std::vector<std::string> args;
@@ -158,8 +151,8 @@ TEST_F(BadInput, ADamagedSettingsStoreFallsBackToTheDefaults) {
 
   const RunResult prefs = sandbox.Run({"prefs", "--rate", "22050"});
   ASSERT_EQ(prefs.status, 0) << prefs.err;
-  EXPECT_EQ(Slurp(sandbox.SettingsPath() + ".damaged"), garbage);
-  EXPECT_EQ(Slurp(sandbox.SettingsPath()).size(), 101u);
+  EXPECT_EQ(LocalFileBytes(sandbox.SettingsPath() + ".damaged"), garbage);
+  EXPECT_EQ(LocalFileBytes(sandbox.SettingsPath()).size(), 101u);
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 

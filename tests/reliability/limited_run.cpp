@@ -13,16 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "support/test_host.h"
+
 extern char** environ;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
 
@@ -34,7 +29,7 @@ std::string Backtrace(pid_t pid) {
   const std::string command = std::string(gdb) + " -p " + std::to_string(pid) +
                               " -batch -ex 'thread apply all bt' >" + out + " 2>&1";
   if (std::system(command.c_str()) != 0) return "";
-  std::string stack = Slurp(out);
+  std::string stack = LocalFileBytes(out);
   unlink(out.c_str());
   return stack;
 }
@@ -88,7 +83,7 @@ LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string&
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.err = Slurp(err_path);
+  run.err = LocalFileBytes(err_path);
   unlink(err_path.c_str());
   return run;
 }

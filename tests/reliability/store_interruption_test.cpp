@@ -10,16 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_host.h"
 #include "program_run.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Sets the environment that the next runs inherit, and puts it back afterwards.
 class ScopedInterrupt {
@@ -67,7 +61,7 @@ TEST(StoreInterruption, AWriteEndedAtAnyMomentLeavesAWholeStore) {
     ProgramSandbox sandbox;
     const RunResult first = sandbox.Run({"prefs", "--rate", "22050"});
     ASSERT_EQ(first.status, 0) << first.err;
-    const std::string before = Slurp(sandbox.SettingsPath());
+    const std::string before = LocalFileBytes(sandbox.SettingsPath());
     ASSERT_EQ(before.size(), 101u);
 
     RunResult interrupted;
@@ -77,7 +71,7 @@ TEST(StoreInterruption, AWriteEndedAtAnyMomentLeavesAWholeStore) {
     }
     EXPECT_EQ(interrupted.status, -1) << moment.name << ": the program was not stopped there";
 
-    const std::string after = Slurp(sandbox.SettingsPath());
+    const std::string after = LocalFileBytes(sandbox.SettingsPath());
     EXPECT_EQ(after.size(), 101u) << moment.name;
     if (moment.replaced) {
       EXPECT_NE(after, before) << moment.name;

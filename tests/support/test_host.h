@@ -191,6 +191,11 @@ bool SharedFilesRequired();
 
 // The whole content of a local file; false when it cannot be read.
 bool ReadLocalFile(const std::string& path, std::string* bytes);
+// The same, as a value: the empty text when the file cannot be read.
+inline std::string LocalFileBytes(const std::string& path) {
+  std::string bytes;
+  return ReadLocalFile(path, &bytes) ? bytes : std::string();
+}
 // Writes a local file (created or replaced); false on failure.
 bool WriteLocalFile(const std::string& path, const std::string& bytes);
 bool LocalFileExists(const std::string& path);
