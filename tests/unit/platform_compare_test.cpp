@@ -6,6 +6,7 @@
 
 #include "host/utf8api.h"
 #include "platform/text_compare.h"
+#include "support/other_locale.h"
 
 namespace {
 
@@ -102,14 +103,8 @@ TEST(Utf8Compare, AlternatingBlocksFoldPairwise) {
 
 // The C library's case mapping follows the locale; these comparisons must not.
 TEST(CompareLocale, SameAnswersUnderAnotherLocale) {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  const char* chosen = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "C.UTF-8", "C.utf8"}) {
-    if (std::setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  }
+  ScopedOtherLocale locale;
+  const char* chosen = locale.Chosen();
   if (!chosen) GTEST_SKIP() << "no non-C locale is installed";
   for (const CompareCase& c : kAnsiCases) {
     EXPECT_EQ(c.sign, Sign(lstrcmpiA(c.a, c.b))) << chosen;
@@ -117,7 +112,6 @@ TEST(CompareLocale, SameAnswersUnderAnotherLocale) {
   for (const CompareCase& c : kUtf8Cases) {
     EXPECT_EQ(c.sign, Sign(stricmp_utf8(c.a, c.b))) << chosen;
   }
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

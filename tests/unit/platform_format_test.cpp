@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/crt_format.h"
+#include "support/other_locale.h"
 
 namespace {
 
@@ -135,21 +136,14 @@ TEST(I64toa, UnknownRadixGivesAnEmptyText) {
 
 // printf's forms follow LC_NUMERIC (a German locale writes "18,2"); ours must not.
 TEST(FormatLocale, SameFormsUnderAnotherLocale) {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  const char* chosen = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "C.UTF-8", "C.utf8"}) {
-    if (std::setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  }
+  ScopedOtherLocale locale;
+  const char* chosen = locale.Chosen();
   if (!chosen) GTEST_SKIP() << "no non-C locale is installed";
   for (const GcvtCase& c : kGcvtCases) {
     EXPECT_EQ(c.text, Gcvt(c.value, c.digits)) << c.value << " under " << chosen;
   }
   char buffer[72];
   EXPECT_STREQ("-1234567", crt::i64toa(-1234567, buffer, 10)) << chosen;
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace
