@@ -91,8 +91,18 @@ class Walker {
       if (name == "." || name == "..") continue;
       std::string child = relative.empty() ? name : relative + "/" + name;
       std::string full = root + "/" + child;
+      // The entry's own type spares two stats per file; links and unknown types still
+      // need them.
+      if (entry->d_type == DT_REG) {
+        files->push_back(child);
+        continue;
+      }
       struct stat link_st, st;
-      if (lstat(full.c_str(), &link_st) != 0) continue;
+      if (entry->d_type == DT_DIR) {
+        link_st.st_mode = S_IFDIR;
+      } else if (lstat(full.c_str(), &link_st) != 0) {
+        continue;
+      }
       if (S_ISDIR(link_st.st_mode)) {
         if (!ListFolder(root, child, files)) PrintWarning(full + ": cannot read the folder");
       } else if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

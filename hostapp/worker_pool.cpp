@@ -44,14 +44,26 @@ struct Job {
   std::vector<int32_t> numbers;
 };
 
+// Requests a worker holds at most: the one it reads and the next, so that it goes on without
+// waiting for the host between files.
+constexpr size_t kJobsInFlight = 2;
+
+struct SentJob {
+  Job job;
+  uint32_t id = 0;
+};
+
 struct Worker {
   pid_t pid = -1;
   int to_worker = -1;
   int from_worker = -1;
   std::string received;
-  bool busy = false;
-  Job job;
-  uint32_t job_id = 0;
+  // In the order sent, which is the order the worker serves them: the front one is being
+  // read, and the state below is its own.
+  std::deque<SentJob> jobs;
+  bool busy() const { return !jobs.empty(); }
+  const Job& job() const { return jobs.front().job; }
+  uint32_t job_id() const { return jobs.front().id; }
   bool numbers_known = false;
   std::vector<int32_t> numbers;  // entries of the job not yet begun
   bool in_entry = false;
@@ -102,21 +114,25 @@ class WorkerPool {
 
   size_t BusyCount() const {
     size_t busy = 0;
-    for (const auto& worker : workers_) busy += worker->busy;
+    for (const auto& worker : workers_) busy += worker->busy();
     return busy;
   }
 
   // Hands pending jobs to idle workers, starting new ones up to the limit. False when no
   // worker can be started at all; the jobs left are then reported unreadable.
   bool Dispatch() {
+    // Idle workers first, then new ones, then a next request for each.
     for (auto& worker : workers_)
-      if (!worker->busy && !pending_.empty()) Send(worker.get());
+      if (!worker->busy() && !pending_.empty()) Send(worker.get());
     while (!pending_.empty() && static_cast<int>(workers_.size()) < options_.jobs) {
       std::unique_ptr<Worker> worker = Spawn();
       if (!worker) break;
       workers_.push_back(std::move(worker));
       Send(workers_.back().get());
     }
+    for (size_t held = 1; held < kJobsInFlight; ++held)
+      for (auto& worker : workers_)
+        if (worker->jobs.size() == held && !pending_.empty()) Send(worker.get());
     if (workers_.empty() && !pending_.empty()) {
       while (!pending_.empty()) {
         Job job = pending_.front();
@@ -173,21 +189,25 @@ class WorkerPool {
   void Send(Worker* worker) {
     Job job = std::move(pending_.front());
     pending_.pop_front();
-    worker->busy = true;
-    worker->job = job;
-    worker->job_id = ++last_job_id_;
-    worker->numbers_known = !job.numbers.empty();
-    worker->numbers = job.numbers;
-    worker->in_entry = false;
-    worker->deadline = Clock::now() + Limit();
+    worker->jobs.push_back(SentJob{job, ++last_job_id_});
+    if (worker->jobs.size() == 1) Begin(worker);
     PayloadWriter request;
-    request.PutU32(worker->job_id);
+    request.PutU32(worker->jobs.back().id);
     request.PutU8(static_cast<uint8_t>(job.kind));
     request.PutText(paths_[job.file]);
     request.PutU32(static_cast<uint32_t>(job.numbers.size()));
     for (int32_t number : job.numbers) request.PutI32(number);
     // A worker that cannot take the request is dead; reading its end will tell.
     WriteFully(worker->to_worker, request.Frame(kJobFrame));
+  }
+
+  // The front job becomes the one being read: its time starts now.
+  void Begin(Worker* worker) {
+    const Job& job = worker->job();
+    worker->numbers_known = !job.numbers.empty();
+    worker->numbers = job.numbers;
+    worker->in_entry = false;
+    worker->deadline = Clock::now() + Limit();
   }
 
   Clock::duration Limit() const {
@@ -201,7 +221,7 @@ class WorkerPool {
     std::vector<Worker*> polled;
     Clock::time_point nearest = Clock::time_point::max();
     for (auto& worker : workers_) {
-      if (!worker->busy) continue;
+      if (!worker->busy()) continue;
       fds.push_back(pollfd{worker->from_worker, POLLIN, 0});
       polled.push_back(worker.get());
       nearest = std::min(nearest, worker->deadline);
@@ -216,7 +236,7 @@ class WorkerPool {
     }
     Clock::time_point now = Clock::now();
     for (Worker* worker : polled) {
-      if (worker->busy && worker->pid > 0 && now >= worker->deadline) {
+      if (worker->busy() && worker->pid > 0 && now >= worker->deadline) {
         kill(worker->pid, SIGKILL);
         std::string text = "no answer within " + SecondsText(options_.time_limit);
         Lost(worker, text);
@@ -243,7 +263,7 @@ class WorkerPool {
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       // The end of its output: the worker is gone.
       HandleFrames(worker);
-      if (worker->busy) {
+      if (worker->busy()) {
         int status = Reap(worker, false);
         Lost(worker, DeathText(status));
       } else {
@@ -257,11 +277,11 @@ class WorkerPool {
   void HandleFrames(Worker* worker) {
     uint8_t type;
     std::string payload;
-    while (worker->busy && TakeFrame(&worker->received, &type, &payload)) {
+    while (worker->busy() && TakeFrame(&worker->received, &type, &payload)) {
       PayloadReader reader(payload);
       uint32_t id;
-      if (!reader.GetU32(&id) || id != worker->job_id) continue;
-      FileReport& report = reports_[worker->job.file];
+      if (!reader.GetU32(&id) || id != worker->job_id()) continue;
+      FileReport& report = reports_[worker->job().file];
       if (type == kNumbersFrame) {
         uint32_t count;
         reader.GetU32(&count);
@@ -291,19 +311,23 @@ class WorkerPool {
         worker->in_entry = false;
         report.entries.push_back(std::move(entry));
       } else if (type == kDoneFrame) {
-        worker->busy = false;
-        JobClosed(worker->job.file);
+        size_t file = worker->job().file;
+        worker->jobs.pop_front();
+        if (worker->busy()) Begin(worker);
+        JobClosed(file);
       }
     }
   }
 
   // The worker died or was killed in the middle of its job: the entry it was reading is
-  // unreadable, and the entries after it go to another worker.
+  // unreadable, and the entries after it go to another worker, as do the jobs it held next
+  // (not begun: their answers come only after the front job's end).
   void Lost(Worker* worker, const std::string& why) {
     if (worker->pid > 0) Reap(worker, true);
-    worker->busy = false;
-    FailJob(worker->job, worker->numbers_known, worker->in_entry, worker->current,
-            worker->numbers, why);
+    for (size_t i = worker->jobs.size(); i-- > 1;) pending_.push_front(worker->jobs[i].job);
+    Job job = worker->job();
+    worker->jobs.clear();
+    FailJob(job, worker->numbers_known, worker->in_entry, worker->current, worker->numbers, why);
   }
 
   // Closes `job` as failed for `why`. Before its entries are known the whole file is lost;

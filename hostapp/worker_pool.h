@@ -1,9 +1,10 @@
 // Reading many files through the component in worker processes, so that a file on which
 // AdPlug crashes or hangs costs only its own entry. Each worker is this program started again
-// in its hidden worker mode; it gets the settings stream first, then one file at a time over
-// a pipe, and answers each with the file's entries. A worker that dies or stays silent past
-// the time limit is reaped (killed first when silent), its entry is reported unreadable, and
-// the rest of the file goes to a fresh worker.
+// in its hidden worker mode; it gets the settings stream first, then files over a pipe (the
+// one it reads and the next, so that it never waits for the host), and answers each in turn
+// with the file's entries. A worker that dies or stays silent past the time limit is reaped
+// (killed first when silent), its entry is reported unreadable, and the rest of the file and
+// the file it held next go to a fresh worker.
 #pragma once
 
 #include <cstdint>
