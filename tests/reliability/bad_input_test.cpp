@@ -118,7 +118,17 @@ TEST(BadInputPermissions, AFileWithoutReadPermissionGivesAClearMessageAndStatusO
   chmod(locked.c_str(), 0);
 
   std::vector<std::string> args;
-  if (as_root) args = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (as_root) {
+    args = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // The build may lie in a folder that only root can enter (a private clone).
+    std::vector<std::string> probe = args;
+    probe.insert(probe.end(), {OPALSONG_EXE, "--config", root + "/settings.bin", "--version"});
+    if (RunWithLimit(probe, root, {"TMPDIR=" + tmp, "HOME=" + root}, 60).status != 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(root, ignored);
+      GTEST_SKIP() << "the user nobody cannot run " << OPALSONG_EXE;
+    }
+  }
   args.insert(args.end(), {OPALSONG_EXE, "--config", root + "/settings.bin", "info", locked});
   const LimitedRun run = RunWithLimit(args, root, {"TMPDIR=" + tmp, "HOME=" + root}, 60);
   const std::string& err = run.err;
