@@ -298,6 +298,29 @@ TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheCrashingOnesUnread
   EXPECT_NE(run.err.find("Scanned "), std::string::npos) << run.err;
 }
 
+// One worker holds the file it reads and the next one: when AdPlug crashes the worker on the
+// first, the second goes whole to a new worker and is read.
+TEST_F(HostProgram, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
+  OPALSONG_HOSTILE_FILE(crashing, "i-110_012.cff");
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
+  const std::string folder = WorkFile("songs");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(crashing, folder + "/a-crash.cff");
+  std::filesystem::copy_file(vib, folder + "/b-queued.d00");
+  std::filesystem::copy_file(hsc, folder + "/c-later.hsc");
+  RunResult run = sandbox.Run({"scan", folder, "--jobs", "1", "-o", "songs.m3u8"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find(folder + "/a-crash.cff: unreadable"), std::string::npos) << run.err;
+  const std::string playlist = Slurp(WorkFile("songs.m3u8"));
+  EXPECT_EQ(playlist.find("a-crash.cff"), std::string::npos) << playlist;
+  const size_t queued = playlist.find("\n" + folder + "/b-queued.d00\n");
+  const size_t later = playlist.find("\n" + folder + "/c-later.hsc\n");
+  EXPECT_NE(queued, std::string::npos) << playlist;
+  EXPECT_NE(later, std::string::npos) << playlist;
+  EXPECT_LT(queued, later) << playlist;
+}
+
 TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
   std::ofstream(WorkFile("junk.rad"), std::ios::binary) << std::string(64, '\x7f');
