@@ -103,6 +103,21 @@ std::string CommandHelp(const CommandSpec& grammar) {
   return out;
 }
 
+bool ParseCommandOrFinish(const CommandSpec& grammar, int argc, char** argv,
+                          ParsedCommand* parsed, int* status) {
+  std::string problem;
+  if (!ParseCommand(grammar, argc, argv, parsed, &problem)) {
+    *status = UsageError(grammar.name, problem);
+    return false;
+  }
+  if (parsed->help) {
+    std::fputs(CommandHelp(grammar).c_str(), stdout);
+    *status = 0;
+    return false;
+  }
+  return true;
+}
+
 int UsageError(const char* command, const std::string& problem) {
   if (command && *command) {
     std::fprintf(stderr, "opalsong %s: %s\nTry 'opalsong %s --help'.\n", command, problem.c_str(),

@@ -42,6 +42,12 @@ bool ParseCommand(const CommandSpec& grammar, int argc, char** argv, ParsedComma
 // The command's help: usage line, summary, options, details.
 std::string CommandHelp(const CommandSpec& grammar);
 
+// What every command does first: parses its arguments and answers true to go on, or false
+// with `status` set when the command is done already (its help printed: 0; a usage error
+// reported: 2).
+bool ParseCommandOrFinish(const CommandSpec& grammar, int argc, char** argv,
+                          ParsedCommand* parsed, int* status);
+
 // Prints "opalsong NAME: PROBLEM" and the hint to ask for help; answers the usage status.
 int UsageError(const char* command, const std::string& problem);
 

@@ -28,12 +28,9 @@ const CommandSpec kInfo = {
 
 int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kInfo, argc, argv, &args, &status)) return status;
   std::string problem;
-  if (!ParseCommand(kInfo, argc, argv, &args, &problem)) return UsageError("info", problem);
-  if (args.help) {
-    std::fputs(CommandHelp(kInfo).c_str(), stdout);
-    return kExitOk;
-  }
   int32_t number = 0;
   problem = SubsongOption(args, &number);
   if (!problem.empty()) return UsageError("info", problem);
@@ -42,7 +39,8 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   Session session;
   if (!StartSession(&session, options)) return kExitFailure;
   ReportCrashesOf(path.full);
-  if (int status = CheckSingleTrack("info", session, path, number)) return status;
+  status = CheckSingleTrack("info", session, path, number);
+  if (status != kExitOk) return status;
   OpenedTrack track(path.full, number);
   problem = OpenTrackFile(session.Component(), path, kOpenInfo, &track);
   if (!problem.empty()) {

@@ -29,17 +29,12 @@ const CommandSpec kList = {
 
 int RunList(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
-  std::string problem;
-  if (!ParseCommand(kList, argc, argv, &args, &problem)) return UsageError("list", problem);
-  if (args.help) {
-    std::fputs(CommandHelp(kList).c_str(), stdout);
-    return kExitOk;
-  }
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kList, argc, argv, &args, &status)) return status;
   Session session;
   if (!StartSession(&session, options)) return kExitFailure;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
-  std::vector<std::string> paths;
-  for (const TrackPath& file : walk.files) paths.push_back(file.full);
+  const std::vector<std::string> paths = walk.Paths();
 
   // The enumerator loads every file through AdPlug, which crashes on some damaged files: it
   // runs in worker processes.

@@ -40,12 +40,9 @@ const CommandSpec kPlay = {
 
 int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kPlay, argc, argv, &args, &status)) return status;
   std::string problem;
-  if (!ParseCommand(kPlay, argc, argv, &args, &problem)) return UsageError("play", problem);
-  if (args.help) {
-    std::fputs(CommandHelp(kPlay).c_str(), stdout);
-    return kExitOk;
-  }
   int32_t number = 0;
   problem = SubsongOption(args, &number);
   if (!problem.empty()) return UsageError("play", problem);
@@ -71,7 +68,8 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   Session session;
   if (!StartSession(&session, options)) return kExitFailure;
   ReportCrashesOf(path.full);
-  if (int status = CheckSingleTrack("play", session, path, number)) return status;
+  status = CheckSingleTrack("play", session, path, number);
+  if (status != kExitOk) return status;
   struct stat st;
   if (output != "-" && stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     PrintError(output + ": is a folder");

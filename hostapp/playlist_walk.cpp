@@ -130,6 +130,13 @@ bool NameOrderLess(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
+std::vector<std::string> WalkResult::Paths() const {
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const TrackPath& file : files) paths.push_back(file.full);
+  return paths;
+}
+
 WalkResult WalkPaths(const ComponentModule& component, const std::vector<std::string>& typed) {
   Walker walker(component);
   for (const std::string& path : typed) walker.Given(path);

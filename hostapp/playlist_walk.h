@@ -14,6 +14,9 @@ struct WalkResult {
   // True when a path that was given could not be used (missing, unreadable, not taken);
   // each one has been reported on stderr.
   bool any_failed = false;
+
+  // The full paths of `files`, in walk order.
+  std::vector<std::string> Paths() const;
 };
 
 // Walks `typed` in the order given. A file named directly that the decoder does not take,

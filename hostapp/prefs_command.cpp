@@ -155,12 +155,9 @@ class PreferencesWindow {
 
 int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kPrefs, argc, argv, &args, &status)) return status;
   std::string problem;
-  if (!ParseCommand(kPrefs, argc, argv, &args, &problem)) return UsageError("prefs", problem);
-  if (args.help) {
-    std::fputs(CommandHelp(kPrefs).c_str(), stdout);
-    return kExitOk;
-  }
   std::string core = args.Value("core");
   if (args.Has("core") && strcasecmp(core.c_str(), "mame") != 0 &&
       strcasecmp(core.c_str(), "orvane") != 0)

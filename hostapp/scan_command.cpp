@@ -51,12 +51,9 @@ std::string EntryTitle(const std::string& path, const EntryReport& entry, size_t
 int RunScan(const GlobalOptions& options, int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kScan, argc, argv, &args, &status)) return status;
   std::string problem;
-  if (!ParseCommand(kScan, argc, argv, &args, &problem)) return UsageError("scan", problem);
-  if (args.help) {
-    std::fputs(CommandHelp(kScan).c_str(), stdout);
-    return kExitOk;
-  }
   long jobs = 0;
   if (args.Has("jobs") && !ParseCount(args.Value("jobs"), 1, 1024, &jobs))
     return UsageError("scan", "--jobs needs a whole number from 1 to 1024, not '" +
@@ -69,8 +66,7 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
   Session session;
   if (!StartSession(&session, options)) return kExitFailure;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
-  std::vector<std::string> paths;
-  for (const TrackPath& file : walk.files) paths.push_back(file.full);
+  const std::vector<std::string> paths = walk.Paths();
   WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
   if (jobs > 0) pool.jobs = static_cast<int>(jobs);
   pool.time_limit = time_limit;
