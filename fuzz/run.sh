@@ -6,16 +6,26 @@
 #   fuzz/run.sh all SECONDS       every target, SECONDS each
 #   fuzz/run.sh list              the target names
 #
+# adplug_loaders runs once per format family (one AdPlug loader each): "adplug_loaders" runs
+# every family for SECONDS, "adplug_loaders:FAMILY" one of them; under "all" each family
+# gets SECONDS/10 (at least 2 s), so the whole round stays short. Its seeds are read in place:
+# the songs of ../shared/corpus and the files of ../shared/hostile with the family's
+# extensions, and fuzz/corpus/adplug_loaders-FAMILY if made. OPALSONG_FUZZ_JOBS=N (N > 1)
+# runs N processes in libFuzzer's fork mode, which goes on past a fault and keeps each one.
+#
 # A run starts from the seeds in fuzz/corpus/TARGET (left as made) and keeps what it finds
 # in build-fuzz/fuzz-corpus/TARGET, so a later run goes on from there. A fault stops the
 # target, leaves the input in build-fuzz/fuzz-artifacts/TARGET/ and makes the script fail;
-# replay it with build-fuzz/fuzz/fuzz_TARGET FILE. Each run appends one line of figures to
-# build-fuzz/fuzz-figures.txt.
+# replay it with build-fuzz/fuzz/fuzz_TARGET FILE (adplug_loaders: with
+# OPALSONG_ADPLUG_FAMILY=FAMILY and OPALSONG_ADPLUG_COMPANIONS=../shared/corpus). Each run
+# appends one line of figures to build-fuzz/fuzz-figures.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(settings_restore path_claims gcvt archive_staging block_schedule)
+targets=(settings_restore path_claims gcvt archive_staging block_schedule adplug_loaders)
 build=${OPALSONG_FUZZ_BUILD:-build-fuzz}
+shared=$(cd .. && pwd)/shared
+jobs=${OPALSONG_FUZZ_JOBS:-1}
 
 usage() {
   echo "usage: fuzz/run.sh TARGET|all SECONDS   (targets: ${targets[*]})" >&2
@@ -26,46 +36,91 @@ usage() {
 [ $# -eq 2 ] || usage
 which=$1 seconds=$2
 [[ $seconds =~ ^[0-9]+$ ]] || usage
+family_seconds=$seconds
 if [ "$which" = all ]; then
   selected=("${targets[@]}")
+  family_seconds=$((seconds / 10 > 2 ? seconds / 10 : 2))
 else
-  printf '%s\n' "${targets[@]}" | grep -qx -- "$which" || usage
+  printf '%s\n' "${targets[@]}" | grep -qx -- "${which%%:*}" || usage
   selected=("$which")
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOPALSONG_BUILD_FUZZ=ON -DOPALSONG_SANITIZE=address,undefined >/dev/null
-cmake --build "$build" --target opalsong_fuzz -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" --target opalsong_fuzz -j "$(jobs=$(nproc 2>/dev/null || echo 2); echo $((jobs > 6 ? 6 : jobs)))"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The staging target writes its copies here, never into the real temporary folder.
-scratch=$(mktemp -d)
+# The staging target writes its copies here, never into the real temporary folder; the
+# AdPlug target its songs (in RAM where there is a /dev/shm).
+scratch=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
+# fuzz_one NAME SECONDS BINARY SEED_DIR [OPTION...]: one run, its figures appended.
+fuzz_one() {
+  local name=$1 time=$2 binary=$3 seeds=$4; shift 4
+  local corpus=$build/fuzz-corpus/$name artifacts=$build/fuzz-artifacts/$name
+  local log=$build/fuzz-logs/$name.log
+  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")" "$seeds"
+  local options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix="$artifacts/" "$@")
+  [ "$jobs" -gt 1 ] && options+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  local before after result=ok
+  before=$(find "$artifacts" -type f | wc -l)
+  echo "== fuzz $name for ${time}s"
+  TMPDIR=$scratch "$binary" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1 || result=FAULT
+  after=$(find "$artifacts" -type f | wc -l)
+  [ "$after" -gt "$before" ] && result=FAULT
+  if [ $result = FAULT ]; then
+    status=1
+    tail -n 60 "$log" >&2
+  fi
+  local runs rate
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  if [ -z "$runs" ]; then  # fork mode: the parent's last progress line
+    runs=$(sed -n 's/^#\([0-9]*\): .*/\1/p' "$log" | tail -n 1)
+    local elapsed
+    elapsed=$(sed -n 's/^#[0-9]*: .* time: \([0-9]*\)s.*/\1/p' "$log" | tail -n 1)
+    [ -n "$runs" ] && [ "${elapsed:-0}" -gt 0 ] && rate=$((runs / elapsed))
+  fi
+  local units
+  units=$(find "$corpus" -type f | wc -l)
+  local line="$(date -u +%Y-%m-%dT%H:%MZ) $name seconds=$time executions=${runs:-?} per_second=${rate:-?} corpus=$units faults=$((after - before)) result=$result"
+  echo "$line" | tee -a "$build/fuzz-figures.txt"
+}
+
+# family_seeds FAMILY EXTENSIONS...: the files of ../shared with those extensions.
+family_seeds() {
+  local extension file list=()
+  shift
+  for extension in "$@"; do
+    for file in "$shared"/corpus/* "$shared"/hostile/*; do
+      [[ ${file,,} == *."$extension" ]] && list+=("$file")
+    done
+  done
+  local IFS=,
+  echo "${list[*]}"
+}
+
 for target in "${selected[@]}"; do
-  binary=$build/fuzz/fuzz_$target
+  binary=$build/fuzz/fuzz_${target%%:*}
   if [ ! -x "$binary" ]; then
     echo "== $target: not built yet, skipped" >&2
     continue
   fi
-  corpus=$build/fuzz-corpus/$target artifacts=$build/fuzz-artifacts/$target
-  log=$build/fuzz-logs/$target.log
-  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-    -artifact_prefix="$artifacts/")
-  echo "== fuzz $target for ${seconds}s"
-  result=ok
-  if ! TMPDIR=$scratch "$binary" "${options[@]}" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
-    result=FAULT
-    status=1
-    tail -n 60 "$log" >&2
+  if [ "${target%%:*}" != adplug_loaders ]; then
+    fuzz_one "$target" "$seconds" "$binary" "fuzz/corpus/$target"
+    continue
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  units=$(find "$corpus" -type f | wc -l)
-  line="$(date -u +%Y-%m-%dT%H:%MZ) $target seconds=$seconds executions=${runs:-?} per_second=${rate:-?} corpus=$units result=$result"
-  echo "$line" | tee -a "$build/fuzz-figures.txt"
+  export OPALSONG_ADPLUG_COMPANIONS=$shared/corpus
+  while read -r family extensions; do
+    [ "$target" = adplug_loaders ] || [ "$target" = "adplug_loaders:$family" ] || continue
+    # shellcheck disable=SC2086
+    seeds=$(family_seeds "$family" $extensions)
+    OPALSONG_ADPLUG_FAMILY=$family fuzz_one "adplug_loaders-$family" "$family_seconds" \
+      "$binary" "fuzz/corpus/adplug_loaders-$family" ${seeds:+-seed_inputs="$seeds"}
+  done < <(OPALSONG_ADPLUG_FAMILY=list "$binary")
 done
 exit $status
