@@ -20,14 +20,6 @@
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
 
-// AdPlug's AMD player builds each instrument name with strlen over a 23-byte field that holds
-// no terminator when the name is full (TU_BLESS.AMD has such names), so the read runs past
-// the player's own array. The names come out right; the over-read is the library's, not
-// ours, and AddressSanitizer is told to let that one function pass.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_suppressions() {
-  return "interceptor_via_fun:*CamdLoader*getinstrument*\n";
-}
-
 namespace {
 
 constexpr uint32_t kCappedMilliseconds = 600000;  // CPlayer::songlength stops counting here
