@@ -203,5 +203,6 @@ void AdlibInput::Abort() {}
 bool AdlibInput::DynamicInfo(TrackInfo*, bool*, double*) { return false; }
 
 DecoderService* CreateAdlibInput() {
-  return new (std::nothrow) AdlibInput(FrequencySetting.value, Opl2CoreSetting.value);
+  return new (std::nothrow) AdlibInput(FrequencySetting.value.load(std::memory_order_relaxed),
+                                       Opl2CoreSetting.value.load(std::memory_order_relaxed));
 }
