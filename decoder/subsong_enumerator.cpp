@@ -9,6 +9,7 @@
 #include "component/host_access.h"
 #include "decoder/extension_claims.h"
 #include "decoder/staging.h"
+#include "decoder/staging_provider.h"
 #include "host/class_guids.h"
 
 namespace {
@@ -66,7 +67,8 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
     // 3. No sound is made, so no emulator slot is needed.
     CSilentopl silent;
 
-    // 4. The local file: an archive member is staged alone, without a companion.
+    // 4. The local file: an archive member is staged alone; a companion is staged only if
+    // the loader asks for it (5).
     StagedCopies copies;
     StagedCopiesHold copies_hold(copies);
     LocationSplit split = SplitLocationPath(path);
@@ -81,9 +83,9 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
       local_path = copies.StagedTrackPath.Get();
     }
 
-    // 5. The load; AdPlug reads the whole file while it runs.
-    std::unique_ptr<CPlayer> player(
-        CAdPlug::factory(local_path, &silent, CAdPlug::players, CProvider_Filesystem()));
+    // 5. The load; AdPlug reads the whole file, and any companion, while it runs.
+    std::unique_ptr<CPlayer> player(CAdPlug::factory(local_path, &silent, CAdPlug::players,
+                                                     StagingFileProvider(path, copies, false)));
     // 6. So the copy can go now, before the host sees any entry.
     copies.Delete();
     if (!player) return 0;
