@@ -2,10 +2,11 @@
 #include "component/module_values.h"
 
 #include <atomic>
-#include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "host/class_guids.h"
+#include "host/service_ref.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ ComponentLabelStorage::~ComponentLabelStorage() {
   current.store(nullptr);
   for (Copy* copy = copies.exchange(nullptr); copy;) {
     Copy* next = copy->next;
-    std::free(copy);
+    ::operator delete(copy);
     copy = next;
   }
 }
@@ -47,8 +48,8 @@ const char* KeptLabelCopy(const char* label) {
     if (std::strcmp(copy->text, label) == 0) return copy->text;
   }
   const size_t size = std::strlen(label) + 1;
-  auto* copy =
-      static_cast<ComponentLabelStorage::Copy*>(std::malloc(sizeof(ComponentLabelStorage::Copy) + size));
+  auto* copy = static_cast<ComponentLabelStorage::Copy*>(
+      ::operator new(sizeof(ComponentLabelStorage::Copy) + size, std::nothrow));
   if (!copy) return nullptr;
   char* text = reinterpret_cast<char*>(copy + 1);
   std::memcpy(text, label, size);
@@ -77,8 +78,7 @@ const char* ComponentLabel() {
 void ConsoleMessage(int32_t level, const char* text) {
   HostServices* services = StoredHostServices();
   if (!services) return;
-  ServiceBase* instance = services->Lookup(class_guids::kConsole, 0);
-  if (!instance) return;
-  static_cast<ConsoleService*>(instance)->Print(level, text ? text : "", ComponentLabel());
-  instance->ReleaseReference();
+  ServiceRef<ConsoleService> console(
+      static_cast<ConsoleService*>(services->Lookup(class_guids::kConsole, 0)));
+  if (console) console->Print(level, text ? text : "", ComponentLabel());
 }

@@ -61,7 +61,7 @@ void AdlibInput::Close() {
   Staged.Delete();
 }
 
-bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, uint32_t flags) {
+bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, OpenFlags flags) {
   try {
     return OpenTrackSteps(info, flags);
   } catch (...) {
@@ -73,7 +73,7 @@ bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, uint32_t flags
   }
 }
 
-bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
+bool AdlibInput::OpenTrackSteps(TrackInfo* info, OpenFlags flags) {
   const bool decoding = (flags & kOpenDecode) != 0;
   if (OpenCalled) {
     // A second open would orphan the player and emulator of the first. A decoding one still

@@ -126,12 +126,6 @@ bool AcceptsFileNameTest(const char*, const char* extension) {
   return IsClaimedExtension(extension);
 }
 
-ServiceBase* AdlibFileType::QueryService(const GUID* class_guid) {
-  if (!class_guid || *class_guid != class_guids::kFileType) return nullptr;
-  AddReference();
-  return this;
-}
-
 bool AdlibFileType::TypeName(uint32_t index, TextReceiver* out) {
   if (index != 0 || !out) return false;
   out->Set(kFileTypeName);

@@ -39,23 +39,15 @@ bool EnsureStagingFolder(StagedCopies& copies) {
   if (!CreatePrivateFolder(temporary.Get(), kStagingFolderPrefix, folder, sizeof folder)) {
     return false;
   }
-  copies.StagingFolder.Set(folder);
+  try {
+    copies.StagingFolder.Set(folder);
+  } catch (...) {
+    // No memory to record it: a folder nobody knows of would be left behind.
+    RemoveDirectoryA(folder);
+    throw;
+  }
   return true;
 }
-
-// Releases the source on every way out of StageFile.
-class SourceHold {
- public:
-  explicit SourceHold(HostFile* file) : file_(file) {}
-  ~SourceHold() {
-    if (file_) file_->ReleaseReference();
-  }
-  SourceHold(const SourceHold&) = delete;
-  SourceHold& operator=(const SourceHold&) = delete;
-
- private:
-  HostFile* file_;
-};
 
 }  // namespace
 
@@ -88,7 +80,9 @@ LocationSplit SplitLocationPath(const char* path) {
 void StagedCopies::Delete() {
   if (!StagedTrackPath.Empty()) uDeleteFile(StagedTrackPath.Get());
   if (!StagedCompanionPath.Empty()) uDeleteFile(StagedCompanionPath.Get());
-  for (const std::string& path : LoaderCompanionPaths) uDeleteFile(path.c_str());
+  for (const TextBuffer& path : LoaderCompanionPaths) {
+    if (!path.Empty()) uDeleteFile(path.Get());
+  }
   if (!StagingFolder.Empty()) RemoveDirectoryA(StagingFolder.Get());
   StagedTrackPath.Set("");
   StagedCompanionPath.Set("");
@@ -118,9 +112,9 @@ bool StageFile(const char* folder, uint32_t folder_length, const char* name, Tex
   TextBuffer source;
   source.Set(folder, folder_length > INT32_MAX ? -1 : static_cast<int32_t>(folder_length));
   source.Append(name);
-  HostFile* file = OpenHostFile(source.Get(), 1);
+  // The source stays open until the copy has been written, and is released on every way out.
+  ServiceRef<HostFile> file(OpenHostFile(source.Get(), 1));
   if (!file) return false;
-  SourceHold hold(file);
 
   // Taking the low 32 bits of a larger size would silently stage a cut-off copy.
   uint64_t reported_size = file->Size();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "host/text.h"
@@ -26,7 +25,7 @@ struct StagedCopies {
   TextBuffer StagedCompanionPath;  // the fixed companion's copy, empty when none
   // Further companions, staged beside the track when AdPlug's loader asked for them
   // (StagingFileProvider), in the order asked.
-  std::vector<std::string> LoaderCompanionPaths;
+  std::vector<TextBuffer> LoaderCompanionPaths;
   TextBuffer StagingFolder;  // the private folder, empty until the first copy is made
 
   // Deletes the track's copy, then the fixed companion's, then the further companions, then

@@ -24,10 +24,12 @@ binistream* StagingFileProvider::open(std::string filename) const {
       auto asked = std::find_if(asked_.begin(), asked_.end(),
                                 [&](const Asked& entry) { return entry.name == name; });
       if (!staged_with_track && asked == asked_.end()) {
-        TextBuffer copy;
+        asked_.reserve(asked_.size() + 1);
+        // The copy is staged straight into its owner's list, so that a copy once created is
+        // deleted with the song, whole or not, whatever fails after it.
+        TextBuffer& copy = copies_.LoaderCompanionPaths.emplace_back();
         const bool whole = StageFile(host_path_, folder_length_, name.c_str(), copy, copies_);
-        // A copy that was created is deleted with the song, whole or not.
-        if (!copy.Empty()) copies_.LoaderCompanionPaths.push_back(copy.Str());
+        if (copy.Empty()) copies_.LoaderCompanionPaths.pop_back();
         asked = asked_.insert(asked_.end(), Asked{name, whole});
       }
       // A cut-off bank would be read as a damaged one: the loader is told it is missing.

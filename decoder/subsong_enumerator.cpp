@@ -14,20 +14,6 @@
 
 namespace {
 
-// Releases a file the enumeration opened itself, on every way out.
-class OwnFileHold {
- public:
-  explicit OwnFileHold(HostFile* file) : file_(file) {}
-  ~OwnFileHold() {
-    if (file_) file_->ReleaseReference();
-  }
-  OwnFileHold(const OwnFileHold&) = delete;
-  OwnFileHold& operator=(const OwnFileHold&) = delete;
-
- private:
-  HostFile* file_;
-};
-
 // Deletes the staged copy (and its private folder) on every way out.
 class StagedCopiesHold {
  public:
@@ -42,12 +28,6 @@ class StagedCopiesHold {
 
 }  // namespace
 
-ServiceBase* AdlibSubsongEnumerator::QueryService(const GUID* class_guid) {
-  if (!class_guid || *class_guid != class_guids::kSubsongEnumerator) return nullptr;
-  AddReference();
-  return this;
-}
-
 int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* receiver,
                                           HostFile* file) {
   if (!path || !receiver) return 0;
@@ -57,12 +37,11 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
   try {
     // 2. Without a file from the host, the path must at least open through it; the file
     // opened here is never read.
-    HostFile* own_file = nullptr;
+    ServiceRef<HostFile> own_file;
     if (!file) {
-      own_file = OpenHostFile(path, 1);
+      own_file.reset(OpenHostFile(path, 1));
       if (!own_file) return 0;
     }
-    OwnFileHold own_file_hold(own_file);
 
     // 3. No sound is made, so no emulator slot is needed.
     CSilentopl silent;

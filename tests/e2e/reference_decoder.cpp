@@ -73,7 +73,7 @@ ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, doub
     } else {
       auto* decoder = static_cast<DecoderService*>(record->Create());
       Record info(path, number);
-      track.opened = decoder->OpenTrack(nullptr, &info, 3);
+      track.opened = decoder->OpenTrack(nullptr, &info, kOpenFillInfo | kOpenDecode);
       if (track.opened && from > 0) decoder->Seek(from);
       void* buffer = nullptr;
       int32_t bytes = 0, rate = 0, bits = 0, channels = 0;

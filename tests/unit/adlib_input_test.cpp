@@ -4,6 +4,7 @@
 
 #include <adplug/emuopl.h>
 #include <adplug/kemuopl.h>
+#include <adplug/silentopl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "component/module_values.h"
+#include "decoder/emulator_slot.h"
 #include "host/class_guids.h"
 #include "platform/files.h"
 #include "settings/integer_setting.h"
@@ -41,7 +43,7 @@ class DecoderTest : public ::testing::Test {
     return path;
   }
 
-  static bool Open(AdlibInput& input, const std::string& path, uint32_t flags, int32_t number = 0) {
+  static bool Open(AdlibInput& input, const std::string& path, OpenFlags flags, int32_t number = 0) {
     RecordingTrackInfo info(path, number);
     return input.OpenTrack(nullptr, &info, flags);
   }
@@ -328,7 +330,7 @@ std::vector<std::string> CompanionNames(const StagedCopies& copies) {
   std::vector<std::string> names;
   auto name_of = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
   if (!copies.StagedCompanionPath.Empty()) names.push_back(name_of(copies.StagedCompanionPath.Str()));
-  for (const std::string& path : copies.LoaderCompanionPaths) names.push_back(name_of(path));
+  for (const TextBuffer& path : copies.LoaderCompanionPaths) names.push_back(name_of(path.Str()));
   return names;
 }
 
@@ -526,6 +528,67 @@ TEST_F(DecoderTest, InstancesWithoutASongToDecodeHaveNoBlocks) {
     EXPECT_FALSE(input->Seek(1.0));
   }
   EXPECT_EQ(chunk.fills, 0);
+}
+
+// --- Closing ---
+
+// Records its own destruction: what was still there when it went.
+template <class Base>
+class DestructionWitness : public Base {
+ public:
+  template <class... Args>
+  DestructionWitness(std::vector<std::string>* events, const std::string* staged, Args... args)
+      : Base(args...), events_(events), staged_(staged) {}
+  ~DestructionWitness() override {
+    std::string event = what;
+    event += LocalFileExists(*staged_) ? ", copy there" : ", copy gone";
+    event += ProcessEmulatorSlot.IsHeld() ? ", slot held" : ", slot free";
+    events_->push_back(event);
+  }
+  const char* what = "?";
+
+ private:
+  std::vector<std::string>* events_;
+  const std::string* staged_;
+};
+
+// Closing undoes the open in a fixed order: the player, then the emulator it was built on
+// (the slot's, or the silent one), then the staged copies.
+TEST_F(DecoderTest, ClosingDeletesThePlayerThenTheEmulatorThenTheFiles) {
+  host.AddArchiveMember("/a.zip", "tune.d00", BuildD00({}));
+  const std::string member = TestHost::MemberPath("/a.zip", "tune.d00");
+  std::vector<std::string> events;
+  std::string staged;
+  RecordingOpl clock;
+
+  InputRef described = NewInput();
+  ASSERT_TRUE(Open(*described, member, kOpenFillInfo));
+  staged = described->Staged.StagedTrackPath.Str();
+  delete described->Player;
+  auto* player = new DestructionWitness<ScriptedPlayer>(&events, &staged, &clock);
+  player->what = "player";
+  described->Player = player;
+  delete described->SilentEmulator;
+  auto* silent = new DestructionWitness<CSilentopl>(&events, &staged);
+  silent->what = "silent emulator";
+  described->SilentEmulator = silent;
+  described.reset();
+  EXPECT_EQ(events, (std::vector<std::string>{"player, copy there, slot free",
+                                              "silent emulator, copy there, slot free"}));
+  EXPECT_FALSE(LocalFileExists(staged));
+
+  events.clear();
+  InputRef decoder = NewInput();
+  ASSERT_TRUE(Open(*decoder, member, kOpenDecode));
+  staged = decoder->Staged.StagedTrackPath.Str();
+  delete decoder->Player;
+  player = new DestructionWitness<ScriptedPlayer>(&events, &staged, &clock);
+  player->what = "player";
+  decoder->Player = player;
+  decoder.reset();
+  EXPECT_EQ(events, std::vector<std::string>{"player, copy there, slot held"});
+  EXPECT_FALSE(ProcessEmulatorSlot.IsHeld());
+  EXPECT_TRUE(temp.LeftEmpty());
 }
 
 // --- Seeking, on a scripted player planted in a fresh instance ---

@@ -367,7 +367,8 @@ TEST_F(ProviderTest, SiblingAskedForIsStagedBesideTheTrackOnceAndDeletedWithIt) 
   EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "bank");
   EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "bank");
   EXPECT_EQ(Attempts("dir/standard.bnk"), 1u) << "staged once, then only opened";
-  ASSERT_EQ(copies.LoaderCompanionPaths, std::vector<std::string>{folder + "/standard.bnk"});
+  ASSERT_EQ(copies.LoaderCompanionPaths.size(), 1u);
+  EXPECT_EQ(copies.LoaderCompanionPaths[0].Str(), folder + "/standard.bnk");
   EXPECT_EQ(Attempts("dir/song.rol"), 1u) << "the track itself is not staged again";
   EXPECT_TRUE(copies.StagedCompanionPath.Empty());
   EXPECT_TRUE(host.Messages().empty());
@@ -435,7 +436,7 @@ TEST_F(ProviderTest, FailedWriteOfAnAskedSiblingIsReportedAndAnswersNone) {
   EXPECT_EQ(messages[0].text, kWriteFileErrorMessage);
   // The partial copy is the owner's to delete.
   ASSERT_EQ(copies.LoaderCompanionPaths.size(), 1u);
-  EXPECT_TRUE(LocalFileExists(copies.LoaderCompanionPaths[0]));
+  EXPECT_TRUE(LocalFileExists(copies.LoaderCompanionPaths[0].Str()));
   EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "(none)") << "not the partial copy";
   EXPECT_EQ(Attempts("dir/standard.bnk"), 1u);
 }
