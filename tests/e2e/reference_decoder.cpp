@@ -100,7 +100,7 @@ ReferenceTrack DecodeWithComponent(const ComponentChoice& choice, const std::str
     } else {
       auto* decoder = static_cast<DecoderService*>(record->Create());
       Record info(path, number);
-      track.opened = decoder->OpenTrack(nullptr, &info, 3);
+      track.opened = decoder->OpenTrack(nullptr, &info, kOpenFillInfo | kOpenDecode);
       if (track.opened && from > 0) decoder->Seek(from);
       void* buffer = nullptr;
       int32_t bytes = 0, rate = 0, bits = 0, channels = 0;
