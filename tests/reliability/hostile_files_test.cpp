@@ -2,7 +2,7 @@
 // shared hostile folder and the repository's own AdPlug crash inputs (tests/data/adplug-crashes,
 // each named with the extension it was found under). Every run either refuses the file with a
 // message naming it or plays it: no crash, no sanitizer report, no hang, anywhere in the
-// process, AdPlug included. Then `opalsong scan` over the shared folder must read them all.
+// process, AdPlug included. Then `opalsong scan` over the shared folder must get through them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
