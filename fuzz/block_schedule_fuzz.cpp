@@ -42,7 +42,11 @@ namespace {
 constexpr int64_t kOne = 4096;                  // one frame, 20.12
 constexpr int64_t kBlock = 8192;                // frames
 constexpr double kLongestPause = 600.0;         // seconds of output between two ticks
-constexpr uint64_t kTickBudget = 200000;        // per input; then the script turns to 50 Hz
+// Ticks per input; then the script turns to 50 Hz. One whole block at the densest rate (8
+// ticks a frame) and one tick a frame more still fit, so every rate can hold a whole block
+// and then change; longer dense runs only repeat what one block shows, and inputs that ran
+// into a budget of 200,000 were what held the search to a few hundred executions a second.
+constexpr uint64_t kTickBudget = 9 * 8192;
 constexpr int64_t kDensestInterval = kOne / 8;  // 1/4096 frames: 8 ticks per frame
 constexpr int32_t kRates[] = {48000, 44100, 22050, 11025, 8000, 96000, 192000, 32000};
 constexpr float kRefreshes[] = {70.0f,  18.2f,   50.0f, 1000.0f,   5.0f,  0.5f,    0.0f,
