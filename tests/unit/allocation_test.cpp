@@ -36,14 +36,6 @@
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
 
-// AdPlug's loaders are not safe against std::bad_alloc: a load that meets the end of memory
-// leaves its player and its open file behind (CAdPlug::factory deletes a player only when its
-// load answers false). Those leaks are AdPlug's, met only when memory runs out inside a load;
-// LeakSanitizer is told to let what CAdPlug::factory allocates pass.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:CAdPlug::factory\n";
-}
-
 namespace {
 
 struct AllocationCounts {
