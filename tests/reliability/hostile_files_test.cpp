@@ -71,7 +71,7 @@ TEST(HostileFiles, InfoAndPlayRefuseOrPlayWithoutAnyFault) {
                             : run.status == 0             ? "played"
                             : run.status == 1             ? "refused"
                                                           : "unexpected status";
-      std::printf("hostile: %-20s %-4s %-8s %.3f s\n", name.c_str(), command.c_str(), outcome,
+      std::printf("hostile: %-44s %-4s %-8s %.3f s\n", name.c_str(), command.c_str(), outcome,
                   run.seconds);
       slowest = std::max(slowest, run.seconds);
       const std::string what = name + " " + command + ": ";
