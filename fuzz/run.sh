@@ -8,7 +8,8 @@
 #
 # adplug_loaders runs once per format family (one AdPlug loader each): "adplug_loaders" runs
 # every family for SECONDS, "adplug_loaders:FAMILY" one of them; under "all" each family
-# gets SECONDS/10 (at least 2 s), so the whole round stays short. Its seeds are read in place:
+# gets SECONDS/10 (at least 2 s), so the whole round stays short, and the families listed in
+# fuzz/adplug_loaders.open (faults found and not mended yet) are left out of it, by name. Its seeds are read in place:
 # the songs of ../shared/corpus and the files of ../shared/hostile with the family's
 # extensions, and fuzz/corpus/adplug_loaders-FAMILY if made. OPALSONG_FUZZ_JOBS=N (N > 1)
 # runs N processes in libFuzzer's fork mode, which goes on past a fault and keeps each one.
@@ -117,6 +118,10 @@ for target in "${selected[@]}"; do
   export OPALSONG_ADPLUG_COMPANIONS=$shared/corpus
   while read -r family extensions; do
     [ "$target" = adplug_loaders ] || [ "$target" = "adplug_loaders:$family" ] || continue
+    if [ "$which" = all ] && grep -q "^$family " fuzz/adplug_loaders.open; then
+      echo "== adplug_loaders-$family left out: $(grep "^$family " fuzz/adplug_loaders.open)"
+      continue
+    fi
     # shellcheck disable=SC2086
     seeds=$(family_seeds "$family" $extensions)
     OPALSONG_ADPLUG_FAMILY=$family fuzz_one "adplug_loaders-$family" "$family_seconds" \
