@@ -118,8 +118,7 @@ class ScriptPlayer final : public CPlayer {
   ScriptPlayer(StampingOpl* opl, Script* script, float rate_fixed)
       : CPlayer(opl), opl_(opl), script_(script), rate_fixed_(rate_fixed) {
     NextAnswer(nullptr);
-    KeepSparse();
-    due = ReferenceInterval(rate_fixed_, refresh_);
+    due = Interval();
   }
 
   bool load(const std::string&, const CFileProvider&) override { return false; }
@@ -138,9 +137,9 @@ class ScriptPlayer final : public CPlayer {
     last_answer = !ended;
     ticks_in_block++;
     if (++ticks_ > kTickBudget) refresh_ = 50.0f;
-    KeepSparse();
+    const int64_t interval = Interval();
     if (!(refresh_ >= 1.0f)) slow_in_block = true;
-    due += ReferenceInterval(rate_fixed_, refresh_);
+    due += interval;
     return last_answer;
   }
 
@@ -174,16 +173,32 @@ class ScriptPlayer final : public CPlayer {
     }
   }
 
-  HARNESS void KeepSparse() {
-    if (ReferenceInterval(rate_fixed_, refresh_) < kDensestInterval) {
-      refresh_ = rate_fixed_ / static_cast<float>(kDensestInterval);
+  // The reference interval for the refresh rate now reported, which is first brought down
+  // to 8 ticks a frame. Worked out again only when the rate changed (compared bit for bit,
+  // so that a NaN counts as a change): past the input's end it holds for every tick.
+  HARNESS int64_t Interval() {
+    // The bits through a copy, not memcmp: the fuzzer's hook on memcmp would cost a call a tick.
+    uint32_t bits;
+    std::memcpy(&bits, &refresh_, sizeof bits);
+    if (!have_interval_ || bits != interval_bits_) {
+      have_interval_ = true;
+      interval_ = ReferenceInterval(rate_fixed_, refresh_);
+      if (interval_ < kDensestInterval) {
+        refresh_ = rate_fixed_ / static_cast<float>(kDensestInterval);
+        interval_ = ReferenceInterval(rate_fixed_, refresh_);
+      }
+      std::memcpy(&interval_bits_, &refresh_, sizeof interval_bits_);
     }
+    return interval_;
   }
 
   StampingOpl* opl_;
   Script* script_;
   float rate_fixed_;
   float refresh_ = 70.0f;
+  bool have_interval_ = false;
+  uint32_t interval_bits_ = 0;  // the bits of the rate `interval_` was worked out for
+  int64_t interval_ = 0;
   uint64_t ticks_ = 0;
 };
 
