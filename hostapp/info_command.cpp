@@ -19,7 +19,9 @@ const CommandSpec kInfo = {
     1,
     {{"subsong", 0, "N", "subsong N of a file that holds several (default 0)"},
      {"json", 0, nullptr,
-      "print {\"path\", \"subsong\", \"length\", \"meta\": [[NAME, VALUE], ...], \"info\": [...]}"}},
+      "print {\"path\", \"subsong\", \"length\", \"meta\": [[NAME, VALUE], ...], \"info\": [...]}"},
+     kRateOption,
+     kCoreOption},
     "Examples:\n"
     "  opalsong info VIB_VOL3.D00\n"
     "  opalsong info 'songs.zip|SMKEREM.HSC' --json | jq .length\n"};
@@ -30,6 +32,9 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
   int status = kExitOk;
   if (!ParseCommandOrFinish(kInfo, argc, argv, &args, &status)) return status;
+  RunSettings run;
+  std::string run_problem = RunSettingsOptions(args, &run);
+  if (!run_problem.empty()) return UsageError("info", run_problem);
   std::string problem;
   int32_t number = 0;
   problem = SubsongOption(args, &number);
@@ -37,7 +42,8 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   TrackPath path = MakeTrackPath(args.operands[0]);
 
   Session session;
-  if (!StartSession(&session, options)) return kExitFailure;
+  status = StartRunSession(&session, options, "info", run);
+  if (status != kExitOk) return status;
   ReportCrashesOf(path.full);
   status = CheckSingleTrack("info", session, path, number);
   if (status != kExitOk) return status;

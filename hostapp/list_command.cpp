@@ -20,7 +20,9 @@ const CommandSpec kList = {
     "One line per entry: N<TAB>PATH, N being 0 for an entry the component did not number.",
     1,
     SIZE_MAX,
-    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N}, ...]"}},
+    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N}, ...]"},
+     kRateOption,
+     kCoreOption},
     "Examples:\n"
     "  opalsong list ~/music/adlib\n"
     "  opalsong list songs.zip --json\n"};
@@ -31,8 +33,12 @@ int RunList(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
   int status = kExitOk;
   if (!ParseCommandOrFinish(kList, argc, argv, &args, &status)) return status;
+  RunSettings run;
+  std::string run_problem = RunSettingsOptions(args, &run);
+  if (!run_problem.empty()) return UsageError("list", run_problem);
   Session session;
-  if (!StartSession(&session, options)) return kExitFailure;
+  status = StartRunSession(&session, options, "list", run);
+  if (status != kExitOk) return status;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
   const std::vector<std::string> paths = walk.Paths();
 

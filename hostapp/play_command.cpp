@@ -28,7 +28,9 @@ const CommandSpec kPlay = {
       "current folder, NAME-N.wav for subsong N)"},
      {"subsong", 0, "N", "subsong N of a file that holds several (default 0: the first song)"},
      {"from", 0, "SECONDS", "start this far into the song (seconds, or M:SS)"},
-     {"seconds", 0, "SECONDS", "write at most this much audio"}},
+     {"seconds", 0, "SECONDS", "write at most this much audio"},
+     kRateOption,
+     kCoreOption},
     "PATH is a file or an archive member, ARCHIVE|MEMBER (quote the '|' for the shell).\n"
     "\nExamples:\n"
     "  opalsong play SMKEREM.HSC                      # writes SMKEREM.wav\n"
@@ -42,6 +44,9 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
   int status = kExitOk;
   if (!ParseCommandOrFinish(kPlay, argc, argv, &args, &status)) return status;
+  RunSettings run;
+  std::string run_problem = RunSettingsOptions(args, &run);
+  if (!run_problem.empty()) return UsageError("play", run_problem);
   std::string problem;
   int32_t number = 0;
   problem = SubsongOption(args, &number);
@@ -66,7 +71,8 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
                               "name a file");
 
   Session session;
-  if (!StartSession(&session, options)) return kExitFailure;
+  status = StartRunSession(&session, options, "play", run);
+  if (status != kExitOk) return status;
   ReportCrashesOf(path.full);
   status = CheckSingleTrack("play", session, path, number);
   if (status != kExitOk) return status;

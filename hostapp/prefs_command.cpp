@@ -15,6 +15,7 @@
 #include "hostapp/commands.h"
 #include "hostapp/file_replace.h"
 #include "hostapp/json_text.h"
+#include "hostapp/preferences_window.h"
 #include "platform/dialog.h"
 #include "platform/dialog_automation.h"
 #include "platform/dialog_svg.h"
@@ -40,35 +41,6 @@ const CommandSpec kPrefs = {
     "  opalsong prefs\n"
     "  opalsong prefs --rate 44100 --core orvane\n"
     "  opalsong prefs --claim mid --claim s3m --unclaim rol --render page.svg\n"};
-
-// The controls the page is used through, found as a user finds them: the rate list, the
-// extension list, and the core buttons by their labels.
-struct PageControls {
-  const ControlState* rates = nullptr;
-  const ControlState* extensions = nullptr;
-  const ControlState* mame = nullptr;
-  const ControlState* orvane = nullptr;
-};
-
-bool IsRadio(const ControlState& control) {
-  unsigned long type = control.style & BS_TYPEMASK;
-  return control.window_class == "button" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  return strncasecmp(text.c_str(), prefix, std::char_traits<char>::length(prefix)) == 0;
-}
-
-PageControls FindControls(const DialogState& state) {
-  PageControls found;
-  for (const ControlState& control : state.controls) {
-    if (control.window_class == "combobox" && !found.rates) found.rates = &control;
-    if (control.window_class == "listbox" && !found.extensions) found.extensions = &control;
-    if (IsRadio(control) && StartsWithNoCase(control.text, "MAME")) found.mame = &control;
-    if (IsRadio(control) && StartsWithNoCase(control.text, "Orvane")) found.orvane = &control;
-  }
-  return found;
-}
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
@@ -137,20 +109,6 @@ std::string PageJson(const DialogState& state, const std::string& name, const st
   return out + "\n]}\n";
 }
 
-// Owns the frame window standing in for the player's preferences window, and with it the
-// page inside it, which goes when the frame goes.
-class PreferencesWindow {
- public:
-  PreferencesWindow() : frame_(CreateFrameWindow()) {}
-  ~PreferencesWindow() {
-    if (frame_ && IsWindow(frame_)) DestroyWindow(frame_);
-  }
-  HWND Frame() const { return frame_; }
-
- private:
-  HWND frame_;
-};
-
 }  // namespace
 
 int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
@@ -159,8 +117,7 @@ int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
   if (!ParseCommandOrFinish(kPrefs, argc, argv, &args, &status)) return status;
   std::string problem;
   std::string core = args.Value("core");
-  if (args.Has("core") && strcasecmp(core.c_str(), "mame") != 0 &&
-      strcasecmp(core.c_str(), "orvane") != 0)
+  if (args.Has("core") && CoreNumber(core) < 0)
     return UsageError("prefs", "--core is mame or orvane, not '" + core + "'");
   std::set<std::string> claimed, unclaimed;
   for (std::string ext : args.Values("claim")) claimed.insert(ext);
@@ -196,7 +153,7 @@ int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
     return UsageError("prefs", "--rate " + rate + ": the page offers " +
                                    (controls.rates ? Joined(controls.rates->items) : "no rates"));
   }
-  if (args.Has("core") && !(strcasecmp(core.c_str(), "mame") == 0 ? controls.mame : controls.orvane)) {
+  if (args.Has("core") && !(CoreNumber(core) == 0 ? controls.mame : controls.orvane)) {
     return UsageError("prefs", "--core " + core + ": the page has no such button");
   }
   for (const auto* set : {&claimed, &unclaimed}) {
@@ -213,7 +170,7 @@ int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
   // As a user would: pick the rate, click the core, toggle each list item that differs.
   if (args.Has("rate")) ChooseComboText(page, controls.rates->id, rate.c_str());
   if (args.Has("core"))
-    ClickButton(page, (strcasecmp(core.c_str(), "mame") == 0 ? controls.mame : controls.orvane)->id);
+    ClickButton(page, (CoreNumber(core) == 0 ? controls.mame : controls.orvane)->id);
   for (const auto* set : {&claimed, &unclaimed}) {
     bool wanted = set == &claimed;
     for (const std::string& ext : *set) {

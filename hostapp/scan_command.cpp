@@ -28,7 +28,9 @@ const CommandSpec kScan = {
     SIZE_MAX,
     {{"output", 'o', "PLAYLIST.m3u8", "write the playlist to this file"},
      {"jobs", 'j', "N", "worker processes (default: one per processor)"},
-     {"timeout", 0, "SECONDS", "time limit per entry (default 20)"}},
+     {"timeout", 0, "SECONDS", "time limit per entry (default 20)"},
+     kRateOption,
+     kCoreOption},
     "Examples:\n"
     "  opalsong scan ~/music/adlib -o adlib.m3u8\n"
     "  opalsong scan songs.zip more/ --jobs 4\n"};
@@ -53,6 +55,9 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
   ParsedCommand args;
   int status = kExitOk;
   if (!ParseCommandOrFinish(kScan, argc, argv, &args, &status)) return status;
+  RunSettings run;
+  std::string run_problem = RunSettingsOptions(args, &run);
+  if (!run_problem.empty()) return UsageError("scan", run_problem);
   std::string problem;
   long jobs = 0;
   if (args.Has("jobs") && !ParseCount(args.Value("jobs"), 1, 1024, &jobs))
@@ -64,7 +69,8 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
     return UsageError("scan", "--timeout needs seconds above 0, not '" + args.Value("timeout") + "'");
 
   Session session;
-  if (!StartSession(&session, options)) return kExitFailure;
+  status = StartRunSession(&session, options, "scan", run);
+  if (status != kExitOk) return status;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
   const std::vector<std::string> paths = walk.Paths();
   WorkerPoolOptions pool = WorkerPoolOptionsFor(session);

@@ -22,6 +22,12 @@ uint32_t ReadLe32(const std::string& bytes, size_t at) {
   return value;
 }
 
+std::string Le32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
@@ -66,6 +72,35 @@ std::string SettingsStreamDamage(const std::string& bytes) {
     at += value_size;
   }
   return std::string();
+}
+
+std::string SettingsStreamWith(const std::string& stream, const std::string& key,
+                               int32_t value) {
+  std::string out;
+  bool found = false;
+  size_t at = 0;
+  while (stream.size() - at >= 4) {
+    const size_t entry = at;
+    uint32_t key_length = ReadLe32(stream, at);
+    if (stream.size() - at - 4 < static_cast<size_t>(key_length) + 4) break;
+    const std::string entry_key = stream.substr(at + 4, key_length);
+    at += 4 + key_length;
+    uint32_t value_size = ReadLe32(stream, at);
+    at += 4;
+    if (stream.size() - at < value_size) break;
+    at += value_size;
+    if (entry_key == key) {
+      out += Le32(key_length) + key + Le32(kValueSize) + Le32(static_cast<uint32_t>(value));
+      found = true;
+    } else {
+      out += stream.substr(entry, at - entry);
+    }
+  }
+  // What follows the last whole entry is dropped: the new entry must be readable after it.
+  if (!found)
+    out += Le32(static_cast<uint32_t>(key.size())) + key + Le32(kValueSize) +
+           Le32(static_cast<uint32_t>(value));
+  return out;
 }
 
 bool SettingsStore::Load(const std::string& path, std::string* problem) {

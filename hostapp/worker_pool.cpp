@@ -492,7 +492,7 @@ WorkerPoolOptions WorkerPoolOptionsFor(const Session& session) {
   WorkerPoolOptions options;
   options.jobs = DefaultWorkerCount();
   options.component_path = session.Options().component_path;
-  options.settings_stream = session.Store().Bytes();
+  options.settings_stream = session.Stream();
   return options;
 }
 

@@ -161,6 +161,39 @@ TEST_F(HostProgram, PlayOfASubsongNamesItsOutputAndPlaysThatSubsong) {
   EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames()));
 }
 
+// --rate and --core hold for the run they are given to: the decoder makes what it makes with
+// those settings, and the store is neither written nor changed.
+TEST_F(HostProgram, RateAndCoreChoicesHoldForOneRunOnly) {
+  OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
+  ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 2 * kBlockFrames, {44100, 1});
+  ASSERT_TRUE(reference.opened);
+  ReferenceTrack mame = DecodeWithComponent(song, 0, 0, 2 * kBlockFrames, {44100, 0});
+  ASSERT_FALSE(reference.samples == mame.samples) << "the two cores should differ";
+
+  RunResult run = sandbox.Run(
+      {"play", song, "--rate", "44100", "--core", "orvane", "--seconds", "0.2", "-o", "run.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Audio wav = ReadAudioFile(WorkFile("run.wav"));
+  ASSERT_TRUE(wav.read);
+  EXPECT_EQ(wav.sample_rate, 44100);
+  EXPECT_EQ(wav.Frames(), 8820u);
+  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
+  EXPECT_FALSE(std::filesystem::exists(sandbox.SettingsPath()));
+
+  // Over a stored choice, and back to it in the next run.
+  ASSERT_EQ(sandbox.Run({"prefs", "--rate", "22050"}).status, 0);
+  const std::string stored = Slurp(sandbox.SettingsPath());
+  for (const char* command : {"info", "scan"}) {
+    RunResult chosen = sandbox.Run({command, song, "--rate", "96000"});
+    EXPECT_EQ(chosen.status, 0) << command << chosen.err;
+  }
+  RunResult info = sandbox.Run({"info", song, "--rate", "96000", "--json"});
+  EXPECT_EQ(json::parse(info.out)["info"][0], json({"samplerate", "96000"}));
+  RunResult after = sandbox.Run({"info", song, "--json"});
+  EXPECT_EQ(json::parse(after.out)["info"][0], json({"samplerate", "22050"}));
+  EXPECT_EQ(Slurp(sandbox.SettingsPath()), stored);
+}
+
 TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
   OPALSONG_CORPUS_FILE(song, "VIB_VOL3.D00");
   ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 0);
@@ -346,6 +379,9 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"info", "three.d00", "--bogus"}, 2, "unknown option --bogus"},
       {{"dance"}, 2, "unknown command"},
       {{"prefs", "--core", "ymf262"}, 2, "mame or orvane"},
+      {{"play", "three.d00", "--core", "mane"}, 2, "--core is mame or orvane, not 'mane'"},
+      {{"scan", "three.d00", "--rate", "44000"}, 2, "the page offers 96000, 88200, 48000"},
+      {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
   for (const Case& c : cases) {

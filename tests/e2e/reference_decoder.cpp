@@ -49,10 +49,27 @@ class Record final : public TrackInfo {
   PathLocation location_;
 };
 
+// A settings stream of the two entries: a 4-byte key length, the key, a 4-byte value size
+// and the value, all little-endian.
+std::string StreamOf(const ReferenceSettings& settings) {
+  std::string stream;
+  auto le32 = [&stream](uint32_t v) {
+    for (int i = 0; i < 4; ++i) stream += static_cast<char>(v >> (8 * i));
+  };
+  for (const auto& [key, value] : {std::pair<std::string, int32_t>{"frequency", settings.rate},
+                                   {"opl2 core", settings.core}}) {
+    le32(static_cast<uint32_t>(key.size()));
+    stream += key;
+    le32(4);
+    le32(static_cast<uint32_t>(value));
+  }
+  return stream;
+}
+
 }  // namespace
 
 ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, double from,
-                                   size_t max_frames) {
+                                   size_t max_frames, ReferenceSettings settings) {
   ReferenceTrack track;
   void* module = dlopen(OPALSONG_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
   if (!module) {
@@ -66,6 +83,9 @@ ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, doub
   {
     TestHost host;
     ComponentInterface* component = get_interface(&host, reinterpret_cast<HINSTANCE>(map->l_addr));
+    // Always restored: the module may stay loaded between calls, and its settings with it.
+    const std::string stream = StreamOf(settings);
+    component->RestoreSettings(stream.data(), static_cast<uint32_t>(stream.size()));
     ServiceFactory* record = component->FirstService();
     while (record && record->class_guid != class_guids::kDecoder) record = record->next;
     if (!record) {

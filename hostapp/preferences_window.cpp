@@ -1,0 +1,51 @@
+#include "hostapp/preferences_window.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include "host/class_guids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  return strncasecmp(text.c_str(), prefix, std::char_traits<char>::length(prefix)) == 0;
+}
+
+}  // namespace
+
+PreferencesWindow::~PreferencesWindow() {
+  if (frame_ && IsWindow(frame_)) DestroyWindow(frame_);
+}
+
+bool IsRadio(const ControlState& control) {
+  unsigned long type = control.style & BS_TYPEMASK;
+  return control.window_class == "button" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+PageControls FindControls(const DialogState& state) {
+  PageControls found;
+  for (const ControlState& control : state.controls) {
+    if (control.window_class == "combobox" && !found.rates) found.rates = &control;
+    if (control.window_class == "listbox" && !found.extensions) found.extensions = &control;
+    if (IsRadio(control) && StartsWithNoCase(control.text, "MAME")) found.mame = &control;
+    if (IsRadio(control) && StartsWithNoCase(control.text, "Orvane")) found.orvane = &control;
+  }
+  return found;
+}
+
+std::vector<std::string> OfferedRates(const ComponentModule& component) {
+  auto service = component.Create<PreferencesPageService>(class_guids::kPreferencesPage);
+  if (!service) return {};
+  PreferencesWindow window;
+  HWND page = window.Frame() ? service->CreatePage(window.Frame()) : nullptr;
+  if (!page) return {};
+  DialogState state = ReadDialogState(page);
+  PageControls controls = FindControls(state);
+  std::vector<std::string> rates;
+  if (controls.rates) rates = controls.rates->items;
+  CloseDialog(page);
+  return rates;
+}
