@@ -37,27 +37,43 @@ int CreateFileBeside(const std::string& path, bool private_file, std::string* te
   return fd;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool private_file,
-                 std::string* problem) {
-  std::string temp;
-  int fd = CreateFileBeside(path, private_file, &temp);
-  if (fd < 0) {
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool FileReplacement::Begin(const std::string& path, bool private_file, std::string* problem) {
+  path_ = path;
+  fd_ = CreateFileBeside(path, private_file, &temp_);
+  if (fd_ < 0) {
     *problem = "cannot write " + path + ": " + strerror(errno);
     return false;
   }
-  bool written = WriteFully(fd, bytes) && fsync(fd) == 0;
+  return true;
+}
+
+bool FileReplacement::Commit(const std::string& bytes, std::string* problem) {
+  bool written = WriteFully(fd_, bytes) && fsync(fd_) == 0;
   int saved_errno = errno;
-  if (close(fd) != 0 && written) {
+  if (close(fd_) != 0 && written) {
     written = false;
     saved_errno = errno;
   }
-  if (written && rename(temp.c_str(), path.c_str()) != 0) {
+  fd_ = -1;
+  if (written && rename(temp_.c_str(), path_.c_str()) != 0) {
     written = false;
     saved_errno = errno;
   }
   if (!written) {
-    unlink(temp.c_str());
-    *problem = "cannot write " + path + ": " + strerror(saved_errno);
+    *problem = "cannot write " + path_ + ": " + strerror(saved_errno);
+    return false;
   }
-  return written;
+  temp_.clear();
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool private_file,
+                 std::string* problem) {
+  FileReplacement replacement;
+  return replacement.Begin(path, private_file, problem) && replacement.Commit(bytes, problem);
 }

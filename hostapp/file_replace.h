@@ -7,6 +7,28 @@
 // Writes all of `bytes` to `fd`, going on after interruptions; false on error.
 bool WriteFully(int fd, const std::string& bytes);
 
+// One replacement of a file, begun before its content is known so that a path that cannot
+// be written is found before the work: the new file is created at once and renamed over the
+// old one by Commit. Destroyed before that, it removes the new file and the old one stays.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Creates the new file beside `path`. False, with `problem` set, when it cannot.
+  bool Begin(const std::string& path, bool private_file, std::string* problem);
+  // Writes `bytes` into the new file, flushes it and renames it over the old one. False,
+  // with `problem` set, when any step fails; the old file is then untouched.
+  bool Commit(const std::string& bytes, std::string* problem);
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
 // Replaces `path` with `bytes`. `private_file` makes it readable by its owner only (else
 // the usual permissions under the umask). False, with `problem` set, when it cannot; the
 // old file is then untouched and no new file is left.

@@ -7,6 +7,7 @@
 #include "hostapp/command_support.h"
 #include "hostapp/commands.h"
 #include "hostapp/file_replace.h"
+#include "hostapp/playlist_text.h"
 #include "hostapp/playlist_walk.h"
 #include "hostapp/progress_bar.h"
 #include "hostapp/track_path.h"
@@ -26,7 +27,10 @@ const CommandSpec kScan = {
     "(to standard output without -o) and prints a summary on stderr.",
     1,
     SIZE_MAX,
-    {{"output", 'o', "PLAYLIST.m3u8", "write the playlist to this file"},
+    {{"output", 'o', "PLAYLIST.m3u8",
+      "write the playlist to this file, replaced only when the scan is complete"},
+     {"relative", 0, nullptr,
+      "write paths relative to the playlist's folder (the current folder without -o)"},
      {"jobs", 'j', "N", "worker processes (default: one per processor)"},
      {"timeout", 0, "SECONDS", "time limit per entry (default 20)"},
      kRateOption,
@@ -34,19 +38,6 @@ const CommandSpec kScan = {
     "Examples:\n"
     "  opalsong scan ~/music/adlib -o adlib.m3u8\n"
     "  opalsong scan songs.zip more/ --jobs 4\n"};
-
-// "#EXTINF" text: "ARTIST - TITLE", the title, or the file name; "[K/N]" for subsong K of N.
-std::string EntryTitle(const std::string& path, const EntryReport& entry, size_t entries) {
-  std::string title = FieldValue(entry.meta, "title");
-  std::string artist = FieldValue(entry.meta, "artist");
-  if (title.empty()) title = MakeTrackPath(path).Name();
-  if (!artist.empty()) title = artist + " - " + title;
-  if (entry.number > 0)
-    title += " [" + std::to_string(entry.number) + "/" + std::to_string(entries) + "]";
-  for (char& c : title)
-    if (c == '\r' || c == '\n') c = ' ';
-  return title;
-}
 
 }  // namespace
 
@@ -68,10 +59,23 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
       (!ParseSeconds(args.Value("timeout"), &time_limit) || time_limit <= 0))
     return UsageError("scan", "--timeout needs seconds above 0, not '" + args.Value("timeout") + "'");
 
+  // The playlist's new file is made first, so that a playlist that cannot be written is
+  // known before the scan; the old one is replaced only when the scan completes.
+  const std::string output = args.Value("output");
+  FileReplacement replacement;
+  if (!output.empty() && !replacement.Begin(output, false, &problem)) {
+    PrintError(problem);
+    return kExitFailure;
+  }
+
   Session session;
   status = StartRunSession(&session, options, "scan", run);
   if (status != kExitOk) return status;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
+  if (walk.any_failed && !output.empty()) {
+    PrintError(output + " was left as it was: not every path could be read");
+    return kExitFailure;
+  }
   const std::vector<std::string> paths = walk.Paths();
   WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
   if (jobs > 0) pool.jobs = static_cast<int>(jobs);
@@ -82,8 +86,8 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
       [&progress](size_t done, size_t total) { progress.ShowCount("scanning", done, total); });
   progress.Finish();
 
-  std::string playlist = "#EXTM3U\n";
-  size_t entries = 0, unreadable = 0;
+  std::vector<PlaylistEntry> playlist;
+  size_t unreadable = 0;
   for (size_t i = 0; i < reports.size(); ++i) {
     const FileReport& report = reports[i];
     if (!report.problem.empty()) {
@@ -98,16 +102,21 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
         ++unreadable;
         continue;
       }
-      playlist += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," +
-                  EntryTitle(paths[i], entry, report.entries.size()) + "\n" + paths[i] + "\n";
-      ++entries;
+      playlist.push_back(PlaylistEntry{paths[i], entry.number, report.entries.size(), entry.length,
+                                       FieldValue(entry.meta, "title"),
+                                       FieldValue(entry.meta, "artist")});
     }
   }
 
-  std::string output = args.Value("output");
+  std::string relative_to;
+  if (args.Has("relative")) {
+    relative_to = AbsoluteLocalPath(output.empty() ? "." : output);
+    if (!output.empty()) relative_to = relative_to.substr(0, relative_to.rfind('/'));
+  }
+  const std::string text = PlaylistText(playlist, relative_to);
   if (output.empty()) {
-    std::fputs(playlist.c_str(), stdout);
-  } else if (!ReplaceFile(output, playlist, false, &problem)) {
+    std::fputs(text.c_str(), stdout);
+  } else if (!replacement.Commit(text, &problem)) {
     PrintError(problem);
     return kExitFailure;
   }
@@ -115,7 +124,7 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "Scanned %zu files: %zu entries, %zu unreadable, in %.1f s%s%s\n",
-                 paths.size(), entries, unreadable, seconds, output.empty() ? "" : "; wrote ",
+                 paths.size(), playlist.size(), unreadable, seconds, output.empty() ? "" : "; wrote ",
                  output.c_str());
   }
   return walk.any_failed ? kExitFailure : kExitOk;

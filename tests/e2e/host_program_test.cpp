@@ -354,6 +354,44 @@ TEST_F(HostProgram, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
   EXPECT_LT(queued, later) << playlist;
 }
 
+TEST_F(HostProgram, ScanReplacesAPlaylistOnlyWhenItCompletesAndWritesRelativePaths) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  std::filesystem::create_directories(WorkFile("songs/set"));
+  std::filesystem::create_directories(WorkFile("lists"));
+  std::filesystem::copy_file(vib, WorkFile("songs/set/vib.d00"));
+  std::ofstream(WorkFile("songs/three.d00"), std::ios::binary) << ThreeSubsongD00();
+  ASSERT_TRUE(WriteZip(WorkFile("songs/set.zip"), {{"in/vib.d00", Slurp(vib)}}));
+  const std::string old_list = "#EXTM3U\n#EXTINF:1,kept\n/kept.hsc\n";
+  std::ofstream(WorkFile("lists/all.m3u8")) << old_list;
+
+  // A typo in one path: the playlist stays, byte for byte, and no new file is left beside it.
+  RunResult typo = sandbox.Run({"scan", "songs", "sogns", "-o", "lists/all.m3u8"});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_NE(typo.err.find("lists/all.m3u8 was left as it was"), std::string::npos) << typo.err;
+  EXPECT_EQ(Slurp(WorkFile("lists/all.m3u8")), old_list);
+  // A folder that cannot take the playlist is reported before the scan.
+  RunResult nowhere = sandbox.Run({"scan", "songs", "-o", "missing/all.m3u8"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("cannot write missing/all.m3u8"), std::string::npos) << nowhere.err;
+  EXPECT_EQ(nowhere.err.find("Scanned"), std::string::npos) << nowhere.err;
+
+  RunResult relative = sandbox.Run({"scan", "songs", "-o", "lists/all.m3u8", "--relative"});
+  ASSERT_EQ(relative.status, 0) << relative.err;
+  std::vector<std::string> paths;
+  std::istringstream lines(Slurp(WorkFile("lists/all.m3u8")));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') paths.push_back(line);
+  EXPECT_EQ(paths, (std::vector<std::string>{"../songs/set/vib.d00", "../songs/set.zip|in/vib.d00",
+                                             "../songs/three.d00", "../songs/three.d00",
+                                             "../songs/three.d00"}));
+  for (const std::string& path : paths)  // each one resolves from the playlist's folder
+    EXPECT_TRUE(std::filesystem::is_regular_file(WorkFile("lists/" + path.substr(0, path.find('|')))))
+        << path;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(WorkFile("lists")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
   std::ofstream(WorkFile("junk.rad"), std::ios::binary) << std::string(64, '\x7f');
