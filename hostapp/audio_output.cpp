@@ -11,6 +11,7 @@
 
 #include "hostapp/crash_report.h"
 #include "hostapp/file_replace.h"
+#include "hostapp/stop_signals.h"
 
 namespace {
 
@@ -119,6 +120,12 @@ class StreamWavWriter final : public AudioWriter {
   static bool WriteBytes(const void* bytes, size_t count, std::string* problem) {
     const char* at = static_cast<const char*>(bytes);
     while (count > 0) {
+      // A reader that stopped reading must not hold a stop request up: the signal cuts the
+      // write short (or makes it fail with EINTR), and the rest is not written.
+      if (StopSignal() != 0) {
+        *problem = "stopped";
+        return false;
+      }
       ssize_t n = write(STDOUT_FILENO, at, count);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {

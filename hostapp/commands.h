@@ -13,6 +13,3 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv);
 int RunList(const GlobalOptions& options, int argc, char** argv);
 int RunScan(const GlobalOptions& options, int argc, char** argv);
 int RunPrefs(const GlobalOptions& options, int argc, char** argv);
-
-// The exit status after SIGINT, as shells report it.
-constexpr int kExitInterrupted = 130;

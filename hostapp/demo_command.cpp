@@ -8,6 +8,7 @@
 
 #include "hostapp/command_support.h"
 #include "hostapp/commands.h"
+#include "hostapp/stop_signals.h"
 #include "hostapp/demo/demo_song.h"
 #include "hostapp/file_replace.h"
 #include "hostapp/playback.h"
@@ -66,9 +67,9 @@ int RunDemo(const GlobalOptions& options) {
   ProgressBar progress(!session.Quiet());
   PlaybackResult result;
   if (!PlayIntoOutput(&track, PlaybackLimits{}, kDemoOutput, &progress, &result, &problem)) {
-    PrintError(result.interrupted ? std::string("interrupted; ") + kDemoOutput + " was not written"
+    PrintError(result.stop_signal ? std::string("interrupted; ") + kDemoOutput + " was not written"
                                   : problem);
-    return result.interrupted ? kExitInterrupted : kExitFailure;
+    return result.stop_signal ? ExitStatusForSignal(result.stop_signal) : kExitFailure;
   }
   if (!session.Quiet()) {
     TrackSummary summary{"(built in) " + path.Name(), 0, track.record.Length(),

@@ -1,5 +1,6 @@
 // opalsong list PATH... [--json]
 #include <cstdio>
+#include <cstring>
 
 #include "hostapp/command_line.h"
 #include "hostapp/command_support.h"
@@ -7,6 +8,7 @@
 #include "hostapp/json_text.h"
 #include "hostapp/playlist_walk.h"
 #include "hostapp/progress_bar.h"
+#include "hostapp/stop_signals.h"
 #include "hostapp/worker_pool.h"
 
 namespace {
@@ -39,6 +41,8 @@ int RunList(const GlobalOptions& options, int argc, char** argv) {
   Session session;
   status = StartRunSession(&session, options, "list", run);
   if (status != kExitOk) return status;
+  // From here a stop signal ends the run cleanly: workers killed, nothing half written.
+  StopSignalWatch stop;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
   const std::vector<std::string> paths = walk.Paths();
 
@@ -50,6 +54,10 @@ int RunList(const GlobalOptions& options, int argc, char** argv) {
       pool, WorkKind::kEntries, paths,
       [&progress](size_t done, size_t total) { progress.ShowCount("listing", done, total); });
   progress.Finish();
+  if (StopSignal() != 0) {
+    PrintError(std::string("stopped by SIG") + sigabbrev_np(StopSignal()));
+    return ExitStatusForSignal(StopSignal());
+  }
 
   bool json = args.Has("json");
   std::string out = json ? "[" : "";

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   if (command == "list") return RunList(options, command_argc, command_argv);
   if (command == "scan") return RunScan(options, command_argc, command_argv);
   if (command == "prefs") return RunPrefs(options, command_argc, command_argv);
-  if (command == WorkerCommandName()) return ServeWorkerRequests(options);
+  if (command == WorkerCommandName())
+    return ServeWorkerRequests(options, command_argc > 1 ? command_argv[1] : "");
   return UsageError("", "unknown command '" + command + "'");
 }

@@ -8,6 +8,7 @@
 #include "hostapp/command_line.h"
 #include "hostapp/command_support.h"
 #include "hostapp/commands.h"
+#include "hostapp/stop_signals.h"
 #include "hostapp/crash_report.h"
 #include "hostapp/playback.h"
 #include "hostapp/track_access.h"
@@ -107,10 +108,10 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   ProgressBar progress(!session.Quiet());
   PlaybackResult result;
   if (!PlayIntoOutput(&track, limits, output, &progress, &result, &problem)) {
-    if (result.interrupted) {
+    if (result.stop_signal) {
       PrintError("interrupted; " + (output == "-" ? std::string("output stopped")
                                                   : output + " was not written"));
-      return kExitInterrupted;
+      return ExitStatusForSignal(result.stop_signal);
     }
     PrintError(problem);
     return kExitFailure;

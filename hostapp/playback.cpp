@@ -1,7 +1,5 @@
 #include "hostapp/playback.h"
 
-#include <signal.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,34 +7,9 @@
 #include <memory>
 
 #include "hostapp/audio_output.h"
+#include "hostapp/stop_signals.h"
 
 namespace {
-
-volatile sig_atomic_t interrupt_seen = 0;
-
-void NoteInterrupt(int) { interrupt_seen = 1; }
-
-// Catches SIGINT and SIGTERM while it lives, so that a decode can stop cleanly.
-class InterruptWatch {
- public:
-  InterruptWatch() {
-    interrupt_seen = 0;
-    struct sigaction action {};
-    action.sa_handler = NoteInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
-  }
-  ~InterruptWatch() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-  }
-  bool Seen() const { return interrupt_seen != 0; }
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
-};
 
 long long FramesIn(double seconds, int rate) {
   return std::llround(std::max(0.0, seconds) * rate);
@@ -46,7 +19,7 @@ long long FramesIn(double seconds, int rate) {
 
 bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std::string& output,
                     ProgressBar* progress, PlaybackResult* result, std::string* problem) {
-  InterruptWatch interrupt;
+  StopSignalWatch stop;
   auto start = std::chrono::steady_clock::now();
   DecoderService* decoder = track->decoder.get();
   const double length = track->record.Length();
@@ -65,7 +38,7 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
   };
   int info_rate = std::atoi(FieldValue(track->record.Info(), "samplerate").c_str());
   if (info_rate > 0) set_rate(info_rate);
-  while (result->frames < limit && !interrupt.Seen()) {
+  while (result->frames < limit && StopSignal() == 0) {
     int32_t status = decoder->RunBlock(&block);
     if (status == 0) break;
     if (status < 0) {
@@ -83,7 +56,10 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     }
     long long frames = std::min<long long>(static_cast<long long>(block.Frames()),
                                            limit - result->frames);
-    if (!writer->Write(block.samples.data(), static_cast<size_t>(frames), problem)) return false;
+    if (!writer->Write(block.samples.data(), static_cast<size_t>(frames), problem)) {
+      result->stop_signal = StopSignal();  // a write cut short by the stop request
+      return false;
+    }
     result->frames += frames;
     double produced = static_cast<double>(result->frames) / rate;
     progress->ShowPlayback(limits.from + produced, length, produced);
@@ -91,8 +67,8 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
   progress->Finish();
   result->wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (interrupt.Seen()) {
-    result->interrupted = true;
+  if (StopSignal() != 0) {
+    result->stop_signal = StopSignal();
     return false;
   }
   if (!writer) {  // nothing to write: an empty file still says what the track is

@@ -15,7 +15,7 @@ struct PlaybackResult {
   long long frames = 0;
   int sample_rate = 0;
   double wall_seconds = 0;
-  bool interrupted = false;  // stopped by SIGINT or SIGTERM; nothing was kept
+  int stop_signal = 0;  // SIGINT, SIGTERM or SIGHUP that stopped it; nothing was kept
 };
 
 // Seeks to `limits.from`, then writes whole blocks to `output` until the decoder reports the

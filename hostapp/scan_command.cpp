@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "hostapp/command_line.h"
 #include "hostapp/command_support.h"
@@ -10,6 +11,7 @@
 #include "hostapp/playlist_text.h"
 #include "hostapp/playlist_walk.h"
 #include "hostapp/progress_bar.h"
+#include "hostapp/stop_signals.h"
 #include "hostapp/track_path.h"
 #include "hostapp/track_report.h"
 #include "hostapp/worker_pool.h"
@@ -71,6 +73,8 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
   Session session;
   status = StartRunSession(&session, options, "scan", run);
   if (status != kExitOk) return status;
+  // From here a stop signal ends the run cleanly: workers killed, nothing half written.
+  StopSignalWatch stop;
   WalkResult walk = WalkPaths(session.Component(), args.operands);
   if (walk.any_failed && !output.empty()) {
     PrintError(output + " was left as it was: not every path could be read");
@@ -85,6 +89,11 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
       pool, WorkKind::kTrackInfo, paths,
       [&progress](size_t done, size_t total) { progress.ShowCount("scanning", done, total); });
   progress.Finish();
+  if (StopSignal() != 0) {
+    PrintError(std::string("stopped by SIG") + sigabbrev_np(StopSignal()) +
+               (output.empty() ? "" : "; " + output + " was left as it was"));
+    return ExitStatusForSignal(StopSignal());
+  }
 
   std::vector<PlaylistEntry> playlist;
   size_t unreadable = 0;

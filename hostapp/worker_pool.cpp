@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "hostapp/file_replace.h"
+#include "hostapp/stop_signals.h"
 #include "hostapp/track_access.h"
 
 extern char** environ;
@@ -97,11 +99,12 @@ class WorkerPool {
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);  // a worker that died must not take us along
     for (size_t i = 0; i < paths_.size(); ++i) Queue(Job{i, kind_, {}});
-    while (!pending_.empty() || BusyCount() > 0) {
+    while ((!pending_.empty() || BusyCount() > 0) && StopSignal() == 0) {
       if (!Dispatch()) break;
       Wait();
     }
-    for (auto& worker : workers_) Retire(worker.get(), false);
+    // Asked to stop: no worker is left reading.
+    for (auto& worker : workers_) Retire(worker.get(), StopSignal() != 0);
     sigaction(SIGPIPE, &previous, nullptr);
     return std::move(reports_);
   }
@@ -157,7 +160,8 @@ class WorkerPool {
       return nullptr;
     }
     std::string exe = OwnExecutablePath();
-    std::vector<std::string> args = {exe, "--component", options_.component_path, kWorkerCommand};
+    std::vector<std::string> args = {exe, "--component", options_.component_path, kWorkerCommand,
+                                     std::to_string(getpid())};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -453,7 +457,11 @@ std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind
   return pool.Run();
 }
 
-int ServeWorkerRequests(const GlobalOptions& options) {
+int ServeWorkerRequests(const GlobalOptions& options, const std::string& parent) {
+  // A worker never outlives the process that started it: the kernel kills it when that
+  // process ends, and if it ended already, before this was set, the parent is another one.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (std::to_string(getppid()) != parent) return kExitFailure;
   // A crash here is expected on some files; it must not leave a core file behind.
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);

@@ -44,14 +44,16 @@ struct WorkerPoolOptions {
 WorkerPoolOptions WorkerPoolOptionsFor(const Session& session);
 
 // Reads `paths` (component paths, in order) and answers one report per path, in the same
-// order. `file_done` is called after each file with the count done and the total.
+// order. `file_done` is called after each file with the count done and the total. A stop
+// signal (under a StopSignalWatch) ends it early: every worker is killed and reaped, and the
+// reports are incomplete.
 std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
                                       const std::vector<std::string>& paths,
                                       const std::function<void(size_t, size_t)>& file_done);
 
 // The worker mode's whole life: reads requests on stdin and answers on stdout until stdin
-// ends. Answers the exit status.
-int ServeWorkerRequests(const GlobalOptions& options);
+// ends, or until the process `parent` (its id as text) ends. Answers the exit status.
+int ServeWorkerRequests(const GlobalOptions& options, const std::string& parent);
 
 // One worker per processor.
 int DefaultWorkerCount();
