@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "hostapp/audio_output.h"
@@ -30,6 +31,9 @@ const CommandSpec kPlay = {
      {"subsong", 0, "N", "subsong N of a file that holds several (default 0: the first song)"},
      {"from", 0, "SECONDS", "start this far into the song (seconds, or M:SS)"},
      {"seconds", 0, "SECONDS", "write at most this much audio"},
+     {"fade", 0, "SECONDS",
+      "fade the last SECONDS out to silence (before --seconds or the song's end; default "
+      "none)"},
      kRateOption,
      kCoreOption},
     "PATH is a file or an archive member, ARCHIVE|MEMBER (quote the '|' for the shell).\n"
@@ -58,6 +62,9 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   if (args.Has("seconds") && !ParseSeconds(args.Value("seconds"), &limits.seconds))
     return UsageError("play",
                       "--seconds needs seconds (or M:SS), not '" + args.Value("seconds") + "'");
+
+  if (args.Has("fade") && !ParseSeconds(args.Value("fade"), &limits.fade))
+    return UsageError("play", "--fade needs seconds (or M:SS), not '" + args.Value("fade") + "'");
 
   TrackPath path = MakeTrackPath(args.operands[0]);
   std::string output = args.Value("output");
@@ -93,6 +100,11 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   if (limits.from > 0 && limits.from >= length)
     return UsageError("play", "--from " + args.Value("from") + " is not before the end of the song (" +
                                   DurationText(length) + ")");
+  const double written = limits.seconds >= 0 ? std::min(limits.seconds, length - limits.from)
+                                             : length - limits.from;
+  if (limits.fade > written)
+    return UsageError("play", "--fade " + args.Value("fade") + " is longer than the " +
+                                  DurationText(written) + " to be written");
   if (!session.Quiet()) {
     std::string title = FieldValue(track.record.Meta(), "title");
     std::string artist = FieldValue(track.record.Meta(), "artist");

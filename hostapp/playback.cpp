@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hostapp/audio_output.h"
+#include "hostapp/fade_out.h"
 #include "hostapp/stop_signals.h"
 
 namespace {
@@ -56,6 +57,9 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     }
     long long frames = std::min<long long>(static_cast<long long>(block.Frames()),
                                            limit - result->frames);
+    FadeOut(limit, FramesIn(limits.fade, rate))
+        .Apply(block.samples.data(), static_cast<size_t>(frames), static_cast<int>(block.channels),
+               result->frames);
     if (!writer->Write(block.samples.data(), static_cast<size_t>(frames), problem)) {
       result->stop_signal = StopSignal();  // a write cut short by the stop request
       return false;

@@ -9,6 +9,7 @@
 struct PlaybackLimits {
   double from = 0;      // seconds sought before the first block
   double seconds = -1;  // at most this much audio; negative for no limit
+  double fade = 0;      // seconds faded to silence at the end of what is written
 };
 
 struct PlaybackResult {
@@ -20,7 +21,8 @@ struct PlaybackResult {
 
 // Seeks to `limits.from`, then writes whole blocks to `output` until the decoder reports the
 // end, the track's length is reached, or `limits.seconds` have been written; only the
-// length or the seconds cut the last block. False, with `problem` set, when the output
+// length or the seconds cut the last block. The last `limits.fade` seconds before that end
+// are faded out. False, with `problem` set, when the output
 // cannot be written or the decoder fails; a file output is then left as it was.
 bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std::string& output,
                     ProgressBar* progress, PlaybackResult* result, std::string* problem);

@@ -132,6 +132,28 @@ TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
   EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames()));
 }
 
+TEST_F(HostProgram, PlayFadeLowersOnlyTheLastSecondsToSilence) {
+  OPALSONG_CORPUS_FILE(song, "VIB_VOL3.D00");
+  ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 2 * 48000);
+  ASSERT_TRUE(reference.opened);
+  RunResult run = sandbox.Run({"play", song, "--seconds", "2", "--fade", "0.5", "-o", "fade.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Audio wav = ReadAudioFile(WorkFile("fade.wav"));
+  ASSERT_TRUE(wav.read);
+  ASSERT_EQ(wav.Frames(), 96000u);
+  const size_t fade_start = 72000;
+  EXPECT_TRUE(FirstFrames(wav.samples, fade_start) == FirstFrames(reference.samples, fade_start));
+  double faded = 0, plain = 0;
+  for (size_t i = fade_start * 2; i < wav.samples.size(); ++i) {
+    EXPECT_LE(std::abs(wav.samples[i]), std::abs(reference.samples[i])) << "sample " << i;
+    faded += std::abs(wav.samples[i]);
+    plain += std::abs(reference.samples[i]);
+  }
+  ASSERT_GT(plain, 0);
+  EXPECT_NEAR(faded / plain, 0.5, 0.1);  // a linear fade keeps about half the level
+  EXPECT_LE(std::abs(wav.samples.back()), 1);
+}
+
 TEST_F(HostProgram, PlayOfAZipMemberGivesTheSamplesOfThePlainFileAndLeavesNoTemporaryFiles) {
   OPALSONG_CORPUS_FILE(song, "BEGIN.KSM");
   OPALSONG_CORPUS_FILE(companion, "insts.dat");
@@ -420,6 +442,8 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"play", "three.d00", "--core", "mane"}, 2, "--core is mame or orvane, not 'mane'"},
       {{"scan", "three.d00", "--rate", "44000"}, 2, "the page offers 96000, 88200, 48000"},
       {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
+      {{"play", "three.d00", "--fade", "60"}, 2, "--fade 60 is longer than the"},
+      {{"play", "three.d00", "--fade", "soon"}, 2, "--fade needs seconds"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
   for (const Case& c : cases) {
