@@ -20,6 +20,18 @@ bool EndsWith(const std::string& text, const char* ending) {
   return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
 }
 
+// Set before the first samples: FLAC writes its comments ahead of the audio.
+void SetTags(SNDFILE* file, const AudioTags& tags) {
+  const std::pair<int, const std::string*> fields[] = {
+      {SF_STR_TITLE, &tags.title},
+      {SF_STR_ARTIST, &tags.artist},
+      {SF_STR_COMMENT, &tags.comment},
+      {SF_STR_TRACKNUMBER, &tags.track_number},
+  };
+  for (const auto& [kind, text] : fields)
+    if (!text->empty()) sf_set_string(file, kind, text->c_str());
+}
+
 // A file written through libsndfile under a temporary name beside its target.
 class SoundFileWriter final : public AudioWriter {
  public:
@@ -32,7 +44,7 @@ class SoundFileWriter final : public AudioWriter {
   }
 
   bool Open(const std::string& target, AudioFormat format, int rate, int channels,
-            std::string* problem) {
+            const AudioTags& tags, std::string* problem) {
     target_ = target;
     int fd = CreateFileBeside(target, false, &temp_);
     if (fd < 0) {
@@ -50,6 +62,7 @@ class SoundFileWriter final : public AudioWriter {
       close(fd);
       return false;
     }
+    SetTags(file_, tags);
     return true;
   }
 
@@ -146,14 +159,18 @@ class StdoutFileWriter final : public AudioWriter {
   ~StdoutFileWriter() override {
     if (file_) sf_close(file_);
   }
-  bool Open(int rate, int channels, std::string* problem) {
+  bool Open(int rate, int channels, const AudioTags& tags, std::string* problem) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
-    if (!file_) *problem = std::string("cannot write to standard output: ") + sf_strerror(nullptr);
-    return file_ != nullptr;
+    if (!file_) {
+      *problem = std::string("cannot write to standard output: ") + sf_strerror(nullptr);
+      return false;
+    }
+    SetTags(file_, tags);
+    return true;
   }
   bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
     if (sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) !=
@@ -198,7 +215,8 @@ bool AudioFormatOf(const std::string& target, AudioFormat* format) {
 }
 
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
-                                             int channels, std::string* problem) {
+                                             int channels, const AudioTags& tags,
+                                             std::string* problem) {
   AudioFormat format;
   if (!AudioFormatOf(target, &format)) {
     *problem = target + ": the output must end in .wav or .flac, or be - for standard output";
@@ -208,7 +226,7 @@ std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int samp
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
       auto writer = std::make_unique<StdoutFileWriter>();
-      if (!writer->Open(sample_rate, channels, problem)) return nullptr;
+      if (!writer->Open(sample_rate, channels, tags, problem)) return nullptr;
       return writer;
     }
     auto writer = std::make_unique<StreamWavWriter>();
@@ -216,6 +234,6 @@ std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int samp
     return writer;
   }
   auto writer = std::make_unique<SoundFileWriter>();
-  if (!writer->Open(target, format, sample_rate, channels, problem)) return nullptr;
+  if (!writer->Open(target, format, sample_rate, channels, tags, problem)) return nullptr;
   return writer;
 }

@@ -25,6 +25,15 @@ class AudioBlock final : public AudioChunk {
 
 enum class AudioFormat { kWav, kFlac };
 
+// What a file says about its song: FLAC's Vorbis comments (TITLE, ARTIST, COMMENT,
+// TRACKNUMBER), WAV's LIST INFO chunk. Empty texts are left out.
+struct AudioTags {
+  std::string title;
+  std::string artist;
+  std::string comment;
+  std::string track_number;
+};
+
 // The format that `target` asks for by its ending (".wav", ".flac", any case), "-" being WAV
 // on standard output. False for any other target.
 bool AudioFormatOf(const std::string& target, AudioFormat* format);
@@ -38,7 +47,9 @@ class AudioWriter {
   virtual bool Finish(std::string* problem) = 0;
 };
 
-// Opens `target` for 16-bit audio at `sample_rate` with `channels`; null, with `problem`
-// set, when it cannot. A writer destroyed before Finish removes its partial file.
+// Opens `target` for 16-bit audio at `sample_rate` with `channels`, tagged with `tags`
+// (a WAV stream on a pipe carries none); null, with `problem` set, when it cannot. A writer
+// destroyed before Finish removes its partial file.
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
-                                             int channels, std::string* problem);
+                                             int channels, const AudioTags& tags,
+                                             std::string* problem);

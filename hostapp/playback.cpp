@@ -12,6 +12,15 @@
 
 namespace {
 
+AudioTags TagsOf(const TrackRecord& record) {
+  AudioTags tags;
+  tags.title = FieldValue(record.Meta(), "title");
+  tags.artist = FieldValue(record.Meta(), "artist");
+  tags.comment = FieldValue(record.Meta(), "description");
+  tags.track_number = FieldValue(record.Meta(), "tracknumber");
+  return tags;
+}
+
 long long FramesIn(double seconds, int rate) {
   return std::llround(std::max(0.0, seconds) * rate);
 }
@@ -26,6 +35,7 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
   const double length = track->record.Length();
   if (limits.from > 0) decoder->Seek(limits.from);
 
+  const AudioTags tags = TagsOf(track->record);
   std::unique_ptr<AudioWriter> writer;
   AudioBlock block;
   // The frames to write at most, known from the sample rate: the track info tells it before
@@ -52,7 +62,7 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     }
     if (static_cast<int>(block.sample_rate) != rate) set_rate(static_cast<int>(block.sample_rate));
     if (!writer) {
-      writer = OpenAudioWriter(output, rate, static_cast<int>(block.channels), problem);
+      writer = OpenAudioWriter(output, rate, static_cast<int>(block.channels), tags, problem);
       if (!writer) return false;
     }
     long long frames = std::min<long long>(static_cast<long long>(block.Frames()),
@@ -76,7 +86,7 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     return false;
   }
   if (!writer) {  // nothing to write: an empty file still says what the track is
-    writer = OpenAudioWriter(output, rate > 0 ? rate : 48000, 2, problem);
+    writer = OpenAudioWriter(output, rate > 0 ? rate : 48000, 2, tags, problem);
     if (!writer) return false;
   }
   result->sample_rate = rate;

@@ -132,6 +132,81 @@ TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
   EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames()));
 }
 
+// What a command prints on standard output, or the empty text when it cannot run.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char block[4096];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
+  pclose(pipe);
+  return out;
+}
+
+// The sub-chunks of a WAV file's LIST INFO chunk, read byte by byte: (id, text).
+std::map<std::string, std::string> WavInfoChunk(const std::string& bytes) {
+  std::map<std::string, std::string> fields;
+  auto le32 = [&bytes](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+  };
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const uint32_t size = le32(at + 4);
+    if (id == "LIST" && bytes.compare(at + 8, 4, "INFO") == 0) {
+      for (size_t sub = at + 12; sub + 8 <= at + 8 + size;) {
+        const uint32_t length = le32(sub + 4);
+        std::string text = bytes.substr(sub + 8, length);
+        text.resize(strnlen(text.c_str(), text.size()));
+        fields[bytes.substr(sub, 4)] = text;
+        sub += 8 + length + (length & 1);
+      }
+    }
+    at += 8 + size + (size & 1);
+  }
+  return fields;
+}
+
+TEST_F(HostProgram, PlayTagsFlacAndWavWithTheTrackInformation) {
+  OPALSONG_CORPUS_FILE(song, "DTM-TRK1.DTM");
+  ReferenceTrack info = DecodeWithComponent(song, 0, 0, 0);
+  std::string description;
+  for (const auto& [name, value] : info.meta)
+    if (name == "description") description = value;
+  ASSERT_FALSE(description.empty());
+  std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
+  ASSERT_EQ(sandbox.Run({"play", song, "--seconds", "1", "-o", "dtm.flac"}).status, 0);
+  ASSERT_EQ(sandbox.Run({"play", song, "--seconds", "1", "-o", "dtm.wav"}).status, 0);
+  ASSERT_EQ(sandbox.Run({"play", "three.d00", "--subsong", "2", "-o", "three.flac"}).status, 0);
+
+  if (CommandOutput("command -v metaflac").empty()) GTEST_SKIP() << "metaflac (package flac) is missing";
+  // Vorbis comment names are case-insensitive; metaflac shows them as written.
+  const std::string tags = CommandOutput("metaflac --export-tags-to=- " + WorkFile("dtm.flac"));
+  auto has_tag = [](const std::string& all, std::string name, const std::string& value) {
+    const std::string lines = "\n" + all;
+    if (lines.find("\n" + name + "=" + value + "\n") != std::string::npos) return true;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lines.find("\n" + name + "=" + value + "\n") != std::string::npos;
+  };
+  EXPECT_TRUE(has_tag(tags, "TITLE", "INFOPACK TRACK")) << tags;
+  EXPECT_TRUE(has_tag(tags, "ARTIST", "HECTOR/DEFY")) << tags;
+  EXPECT_TRUE(has_tag(tags, "COMMENT", description)) << tags;
+  EXPECT_TRUE(has_tag(CommandOutput("metaflac --export-tags-to=- " + WorkFile("three.flac")),
+                      "TRACKNUMBER", "2"));
+  if (!CommandOutput("command -v soxi").empty()) {
+    const std::string soxi = CommandOutput("soxi -a " + WorkFile("dtm.flac"));
+    EXPECT_NE(soxi.find("title=INFOPACK TRACK\n"), std::string::npos) << soxi;
+  }
+
+  // sox reads no LIST INFO chunk of a WAV file: the test reads it.
+  std::map<std::string, std::string> wav = WavInfoChunk(Slurp(WorkFile("dtm.wav")));
+  EXPECT_EQ(wav["INAM"], "INFOPACK TRACK");
+  EXPECT_EQ(wav["IART"], "HECTOR/DEFY");
+  EXPECT_EQ(wav["ICMT"], description);
+}
+
 TEST_F(HostProgram, PlayFadeLowersOnlyTheLastSecondsToSilence) {
   OPALSONG_CORPUS_FILE(song, "VIB_VOL3.D00");
   ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 2 * 48000);
