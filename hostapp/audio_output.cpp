@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hostapp/crash_report.h"
+#include "hostapp/device_output.h"
 #include "hostapp/file_replace.h"
 #include "hostapp/stop_signals.h"
 
@@ -217,6 +218,7 @@ bool AudioFormatOf(const std::string& target, AudioFormat* format) {
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
                                              int channels, const AudioTags& tags,
                                              std::string* problem) {
+  if (target.empty()) return OpenDeviceWriter(sample_rate, channels, problem);
   AudioFormat format;
   if (!AudioFormatOf(target, &format)) {
     *problem = target + ": the output must end in .wav or .flac, or be - for standard output";

@@ -1,5 +1,5 @@
-// Where decoded audio goes: a WAV or FLAC file written through libsndfile, or WAV on
-// standard output. Files are written beside their target under a temporary name and renamed
+// Where decoded audio goes: a WAV or FLAC file written through libsndfile, WAV on standard
+// output, or the sound device. Files are written beside their target under a temporary name and renamed
 // when complete, so a failed or interrupted decode leaves what was there before.
 #pragma once
 
@@ -43,11 +43,14 @@ class AudioWriter {
   virtual ~AudioWriter() = default;
   // Appends `frames` frames of interleaved 16-bit samples.
   virtual bool Write(const int16_t* samples, size_t frames, std::string* problem) = 0;
-  // Completes the output (for a file: closes it and puts it in place).
+  // Completes the output (for a file: closes it and puts it in place; for the device: waits
+  // until everything is played).
   virtual bool Finish(std::string* problem) = 0;
+  // Frames written but not yet played (the sound device's queue); 0 for files.
+  virtual long long PendingFrames() const { return 0; }
 };
 
-// Opens `target` for 16-bit audio at `sample_rate` with `channels`, tagged with `tags`
+// Opens `target` (empty: the sound device) for 16-bit audio at `sample_rate` with `channels`, tagged with `tags`
 // (a WAV stream on a pipe carries none); null, with `problem` set, when it cannot. A writer
 // destroyed before Finish removes its partial file.
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,

@@ -21,13 +21,13 @@ namespace {
 const CommandSpec kPlay = {
     "play",
     "PATH",
-    "Decodes one song to a WAV or FLAC file, or to WAV on standard output. Stops at the end\n"
-    "of the song, at its length, or after --seconds.",
+    "Plays one song through the sound device, or decodes it to a WAV or FLAC file or to WAV\n"
+    "on standard output. Stops at the end of the song, at its length, or after --seconds;\n"
+    "Ctrl-C stops at once. On a terminal it shows the position, the length and the speed.",
     1,
     1,
     {{"output", 'o', "OUT",
-      "FILE.wav, FILE.flac, or - for WAV on standard output (default: NAME.wav in the "
-      "current folder, NAME-N.wav for subsong N)"},
+      "write FILE.wav, FILE.flac, or - for WAV on standard output, instead of playing"},
      {"subsong", 0, "N", "subsong N of a file that holds several (default 0: the first song)"},
      {"from", 0, "SECONDS", "start this far into the song (seconds, or M:SS)"},
      {"seconds", 0, "SECONDS", "write at most this much audio"},
@@ -67,12 +67,9 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
     return UsageError("play", "--fade needs seconds (or M:SS), not '" + args.Value("fade") + "'");
 
   TrackPath path = MakeTrackPath(args.operands[0]);
-  std::string output = args.Value("output");
-  if (output.empty()) {
-    output = path.Stem() + (number > 0 ? "-" + std::to_string(number) : "") + ".wav";
-  }
+  const std::string output = args.Value("output");  // empty: the sound device
   AudioFormat format;
-  if (!AudioFormatOf(output, &format))
+  if (args.Has("output") && !AudioFormatOf(output, &format))
     return UsageError("play", "-o " + output + ": the output must end in .wav or .flac, or be -");
   if (output == "-" && isatty(STDOUT_FILENO))
     return UsageError("play", "-o -: audio is not written to a terminal; pipe it (| aplay) or "
@@ -85,7 +82,7 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   status = CheckSingleTrack("play", session, path, number);
   if (status != kExitOk) return status;
   struct stat st;
-  if (output != "-" && stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (!output.empty() && output != "-" && stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     PrintError(output + ": is a folder");
     return kExitFailure;
   }
@@ -121,14 +118,19 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   PlaybackResult result;
   if (!PlayIntoOutput(&track, limits, output, &progress, &result, &problem)) {
     if (result.stop_signal) {
-      PrintError("interrupted; " + (output == "-" ? std::string("output stopped")
-                                                  : output + " was not written"));
+      PrintError("interrupted; " + (output.empty()  ? std::string("playing stopped")
+                                    : output == "-" ? std::string("output stopped")
+                                                    : output + " was not written"));
       return ExitStatusForSignal(result.stop_signal);
     }
     PrintError(problem);
     return kExitFailure;
   }
-  if (!session.Quiet()) {
+  if (!session.Quiet() && output.empty()) {
+    std::fprintf(stderr, "Played %s at %d Hz\n",
+                 DurationText(static_cast<double>(result.frames) / result.sample_rate).c_str(),
+                 result.sample_rate);
+  } else if (!session.Quiet()) {
     double seconds = result.sample_rate ? static_cast<double>(result.frames) / result.sample_rate : 0;
     std::fprintf(stderr, "Wrote %s: %s at %d Hz (%.1f times real time)\n",
                  output == "-" ? "standard output" : output.c_str(),

@@ -76,7 +76,8 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     }
     result->frames += frames;
     double produced = static_cast<double>(result->frames) / rate;
-    progress->ShowPlayback(limits.from + produced, length, produced);
+    double heard = static_cast<double>(result->frames - writer->PendingFrames()) / rate;
+    progress->ShowPlayback(limits.from + heard, length, produced);
   }
   progress->Finish();
   result->wall_seconds =

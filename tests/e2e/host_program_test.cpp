@@ -1,5 +1,6 @@
 // The opalsong program run as a user runs it.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -89,9 +90,9 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   size_t frames = ExpectedFrames(reference);
   ASSERT_GT(frames, 0u);
 
-  RunResult wav_run = sandbox.Run({"play", song});
+  RunResult wav_run = sandbox.Run({"play", song, "-o", "SMKEREM.wav"});
   ASSERT_EQ(wav_run.status, 0) << wav_run.err;
-  Audio wav = ReadAudioFile(WorkFile("SMKEREM.wav"));  // the default name
+  Audio wav = ReadAudioFile(WorkFile("SMKEREM.wav"));
   ASSERT_TRUE(wav.read);
   EXPECT_EQ(wav.sample_rate, reference.sample_rate);
   EXPECT_EQ(wav.Frames(), frames);
@@ -118,6 +119,71 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
     for (int i = 0; i < 4; ++i) size_bytes += static_cast<char>(data_size >> (8 * i));
     EXPECT_EQ(piped.out.substr(40, 4), size_bytes) << "data size in the header, pipe " << pipe;
   }
+}
+
+// Sets environment variables for the runs of one test, and takes them away afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      setenv(name, value.c_str(), 1);
+      names_.push_back(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const std::string& name : names_) unsetenv(name.c_str());
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Without -o, play plays through the sound device. SDL's disk driver stands in for one and
+// keeps every byte that reached it: the decoder's blocks unchanged, with no gap, then the
+// silence that fills the device's last buffer.
+TEST_F(HostProgram, PlayWithoutAnOutputHandsTheDecodersBlocksToTheSoundDevice) {
+  OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
+  ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 48000);
+  ASSERT_TRUE(reference.opened);
+  const std::string device_file = WorkFile("device.raw");
+  {
+    // The disk "device" takes a buffer of 2048 frames every 100 ms, slower than real time, so
+    // that a machine under load still keeps its queue from running dry.
+    ScopedEnvironment disk{{"SDL_AUDIODRIVER", "disk"},
+                           {"SDL_DISKAUDIOFILE", device_file},
+                           {"SDL_DISKAUDIODELAY", "100"}};
+    RunResult run = sandbox.Run({"play", song, "--seconds", "0.75"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Played 0:00.8 at 48000 Hz"), std::string::npos) << run.err;
+  }
+  // The device plays silence from its opening to the first block; the song's own first
+  // frames are silent too, so both are compared from their first sound on.
+  const std::string played = Slurp(device_file);
+  const std::string decoded(reinterpret_cast<const char*>(reference.samples.data()), 36000 * 4);
+  const size_t sound = decoded.find_first_not_of('\0');
+  const size_t played_sound = played.find_first_not_of('\0');
+  ASSERT_NE(sound, std::string::npos);
+  ASSERT_NE(played_sound, std::string::npos);
+  EXPECT_LE(played_sound - sound, 48000u * 4 / 10) << "more than 0.1 s of silence before";
+  EXPECT_TRUE(played.compare(played_sound, decoded.size() - sound, decoded, sound) == 0)
+      << "the device got other bytes than the decoder's";
+  const size_t end = played_sound + decoded.size() - sound;
+  ASSERT_LE(end, played.size());
+  EXPECT_EQ(played.find_first_not_of('\0', end), std::string::npos) << "more than silence after";
+  // The device may play a buffer of silence or two between the last block and its closing.
+  EXPECT_LT(played.size() - end, 4u * 2048 * 4) << "more silence after than a few buffers";
+
+  // No device: the run says so, names -o, and writes nothing.
+  ScopedEnvironment none({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  RunResult refused = sandbox.Run({"play", song});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("no sound device"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("-o FILE.wav"), std::string::npos) << refused.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Work()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
@@ -246,11 +312,11 @@ TEST_F(HostProgram, PlayOfAZipMemberGivesTheSamplesOfThePlainFileAndLeavesNoTemp
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 
-TEST_F(HostProgram, PlayOfASubsongNamesItsOutputAndPlaysThatSubsong) {
+TEST_F(HostProgram, PlayOfASubsongPlaysThatSubsong) {
   std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
   ReferenceTrack reference = DecodeWithComponent(WorkFile("three.d00"), 2);
   ASSERT_TRUE(reference.opened);
-  RunResult run = sandbox.Run({"play", "three.d00", "--subsong", "2"});
+  RunResult run = sandbox.Run({"play", "three.d00", "--subsong", "2", "-o", "three-2.wav"});
   ASSERT_EQ(run.status, 0) << run.err;
   Audio wav = ReadAudioFile(WorkFile("three-2.wav"));
   ASSERT_TRUE(wav.read);
