@@ -328,9 +328,11 @@ TEST_F(HostProgram, PlayOfASubsongPlaysThatSubsong) {
 // those settings, and the store is neither written nor changed.
 TEST_F(HostProgram, RateAndCoreChoicesHoldForOneRunOnly) {
   OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
-  ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 2 * kBlockFrames, {44100, 1});
+  ReferenceTrack reference =
+      DecodeWithComponent(ComponentChoice{OPALSONG_COMPONENT_PATH, 44100, 1}, song, 0, 0, 2 * kBlockFrames);
   ASSERT_TRUE(reference.opened);
-  ReferenceTrack mame = DecodeWithComponent(song, 0, 0, 2 * kBlockFrames, {44100, 0});
+  ReferenceTrack mame =
+      DecodeWithComponent(ComponentChoice{OPALSONG_COMPONENT_PATH, 44100, 0}, song, 0, 0, 2 * kBlockFrames);
   ASSERT_FALSE(reference.samples == mame.samples) << "the two cores should differ";
 
   RunResult run = sandbox.Run(
