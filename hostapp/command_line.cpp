@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -56,7 +57,14 @@ bool ParseCommand(const CommandSpec& grammar, int argc, char** argv, ParsedComma
                                  : std::string(argv[optind - 1]);
       size_t equals = which.find('=');
       if (equals != std::string::npos) which.resize(equals);
-      *problem = c == ':' ? "option " + which + " needs a value" : "unknown option " + which;
+      if (c == ':') {
+        *problem = "option " + which + " needs a value";
+      } else {
+        std::vector<std::string> names = {"help"};
+        for (const OptionSpec& o : grammar.options) names.push_back(o.name);
+        *problem = "unknown option " + which +
+                   (which.rfind("--", 0) == 0 ? DidYouMean(which.substr(2), names, "--") : "");
+      }
       return false;
     }
     const OptionSpec* spec_option = nullptr;
@@ -126,6 +134,41 @@ int UsageError(const char* command, const std::string& problem) {
     std::fprintf(stderr, "opalsong: %s\nTry 'opalsong --help'.\n", problem.c_str());
   }
   return 2;
+}
+
+std::string NearestName(const std::string& word, const std::vector<std::string>& candidates) {
+  // Optimal string alignment distance: insertions, deletions, substitutions, transpositions.
+  auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      for (size_t j = 1; j <= b.size(); ++j) {
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                            d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  std::string best;
+  if (word.empty()) return best;
+  size_t best_distance = std::min<size_t>(2, (word.size() - 1) / 2) + 1;
+  for (const std::string& candidate : candidates) {
+    size_t d = distance(word, candidate);
+    if (d < best_distance) {
+      best = candidate;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates,
+                       const std::string& prefix) {
+  const std::string nearest = NearestName(word, candidates);
+  return nearest.empty() ? std::string() : " (did you mean " + prefix + nearest + "?)";
 }
 
 bool ParseCount(const std::string& text, long min, long max, long* value) {

@@ -51,6 +51,15 @@ bool ParseCommandOrFinish(const CommandSpec& grammar, int argc, char** argv,
 // Prints "opalsong NAME: PROBLEM" and the hint to ask for help; answers the usage status.
 int UsageError(const char* command, const std::string& problem);
 
+// The candidate nearest to `word` by edits (a letter added, dropped, changed, or two
+// swapped), when it is near enough to be a slip: at most two edits, and fewer than half the
+// word's letters. Empty when none is.
+std::string NearestName(const std::string& word, const std::vector<std::string>& candidates);
+
+// " (did you mean PREFIX+NAME?)" for the nearest of `candidates`, or empty.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates,
+                       const std::string& prefix = "");
+
 // Number operands. False when the text is not a number of that kind.
 bool ParseCount(const std::string& text, long min, long max, long* value);
 // Seconds as a decimal number ("90.5") or minutes and seconds ("1:30.5").

@@ -24,7 +24,8 @@ const CommandSpec kInfo = {
      kCoreOption},
     "Examples:\n"
     "  opalsong info VIB_VOL3.D00\n"
-    "  opalsong info 'songs.zip|SMKEREM.HSC' --json | jq .length\n"};
+    "  opalsong info 'songs.zip|SMKEREM.HSC' --json\n"
+    "  opalsong info SMKEREM.HSC --rate 44100 --core orvane\n"};
 
 }  // namespace
 

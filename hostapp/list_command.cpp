@@ -26,7 +26,7 @@ const CommandSpec kList = {
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong list ~/music/adlib\n"
+    "  opalsong list .\n"
     "  opalsong list songs.zip --json\n"};
 
 }  // namespace

@@ -38,10 +38,11 @@ const CommandSpec kPlay = {
      kCoreOption},
     "PATH is a file or an archive member, ARCHIVE|MEMBER (quote the '|' for the shell).\n"
     "\nExamples:\n"
-    "  opalsong play SMKEREM.HSC                      # writes SMKEREM.wav\n"
-    "  opalsong play 'songs.zip|d00/VIB_VOL3.D00' -o vib.flac\n"
-    "  opalsong play VIB_VOL3.D00 --from 1:00 --seconds 20\n"
-    "  opalsong play SMKEREM.HSC -o - | aplay         # listen at once\n"};
+    "  opalsong play SMKEREM.HSC                          # through the sound device\n"
+    "  opalsong play 'songs.zip|VIB_VOL3.D00' -o vib.flac  # tagged with its title and artist\n"
+    "  opalsong play SMKEREM.HSC --from 1:00 --seconds 20 --fade 5 -o part.wav\n"
+    "  opalsong play SNDTRACK.CMF --seconds 1:30 --fade 10   # a song that never ends\n"
+    "  opalsong play VIB_VOL3.D00 --rate 44100 --core orvane -o - > vib.wav\n"};
 
 }  // namespace
 

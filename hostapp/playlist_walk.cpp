@@ -43,7 +43,7 @@ class Walker {
     } else if (IsArchive(path.full)) {
       OpenArchiveAsFolder(path.full, true);
     } else {
-      Fail(path.full, NotClaimedProblem(path));
+      Fail(path.full, NotClaimedProblem(component_, path));
     }
   }
 

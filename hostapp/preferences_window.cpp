@@ -7,6 +7,7 @@
 #include "host/class_guids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "hostapp/settings_store.h"
 
 namespace {
 
@@ -36,16 +37,22 @@ PageControls FindControls(const DialogState& state) {
   return found;
 }
 
-std::vector<std::string> OfferedRates(const ComponentModule& component) {
+PageOffer ReadPageOffer(const ComponentModule& component) {
+  PageOffer offer;
   auto service = component.Create<PreferencesPageService>(class_guids::kPreferencesPage);
-  if (!service) return {};
-  PreferencesWindow window;
-  HWND page = window.Frame() ? service->CreatePage(window.Frame()) : nullptr;
-  if (!page) return {};
-  DialogState state = ReadDialogState(page);
-  PageControls controls = FindControls(state);
-  std::vector<std::string> rates;
-  if (controls.rates) rates = controls.rates->items;
-  CloseDialog(page);
-  return rates;
+  if (!service) return offer;
+  ByteCollector before;
+  component.Interface()->CollectSettings(&before);
+  {
+    PreferencesWindow window;
+    HWND page = window.Frame() ? service->CreatePage(window.Frame()) : nullptr;
+    if (!page) return offer;
+    DialogState state = ReadDialogState(page);
+    PageControls controls = FindControls(state);
+    if (controls.rates) offer.rates = controls.rates->items;
+    if (controls.extensions) offer.extensions = controls.extensions->items;
+    CloseDialog(page);
+  }
+  component.Interface()->RestoreSettings(before.data.data(), static_cast<uint32_t>(before.data.size()));
+  return offer;
 }

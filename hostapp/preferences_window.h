@@ -33,7 +33,11 @@ struct PageControls {
 bool IsRadio(const ControlState& control);
 PageControls FindControls(const DialogState& state);
 
-// The rates the page's list offers, as it lists them; empty when the page cannot be opened.
-// Closing the page stores its extension list into the settings, so callers restore the
-// settings they want afterwards.
-std::vector<std::string> OfferedRates(const ComponentModule& component);
+// What the page's lists offer, as they list them: the rates ("48000") and the extensions
+// (".hsc"). Both empty when the page cannot be opened. The page is opened and closed as the
+// player would; closing it stores its extension list, so the settings are put back after.
+struct PageOffer {
+  std::vector<std::string> rates;
+  std::vector<std::string> extensions;
+};
+PageOffer ReadPageOffer(const ComponentModule& component);

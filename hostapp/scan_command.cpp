@@ -38,8 +38,8 @@ const CommandSpec kScan = {
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong scan ~/music/adlib -o adlib.m3u8\n"
-    "  opalsong scan songs.zip more/ --jobs 4\n"};
+    "  opalsong scan . -o adlib.m3u8\n"
+    "  opalsong scan songs.zip . --jobs 4 -o all.m3u8 --relative\n"};
 
 }  // namespace
 

@@ -19,14 +19,13 @@ bool Session::Start(const GlobalOptions& options, std::string* problem) {
 
 bool Session::ApplyRunSettings(const RunSettings& run, std::string* problem) {
   if (!run.Any()) return true;
-  // The component's own stream is whole even when the store is not. It is taken before the
-  // page is opened, whose closing stores the page's extension list, and restored after.
+  // The component's own stream is whole even when the store is not.
   ByteCollector collected;
   component_.Interface()->CollectSettings(&collected);
   std::string stream = collected.data;
   bool offered = true;
   if (run.rate > 0) {
-    const std::vector<std::string> rates = OfferedRates(component_);
+    const std::vector<std::string> rates = ReadPageOffer(component_).rates;
     offered = std::find(rates.begin(), rates.end(), std::to_string(run.rate)) != rates.end();
     if (!offered) {
       std::string list;

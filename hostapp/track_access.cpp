@@ -1,8 +1,10 @@
 #include "hostapp/track_access.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "host/class_guids.h"
+#include "hostapp/preferences_window.h"
 
 namespace {
 
@@ -24,11 +26,14 @@ bool ClaimsTrack(const ComponentModule& component, const TrackPath& path) {
   return decoder && decoder->AcceptsFileName(path.full.c_str(), path.Extension().c_str());
 }
 
-std::string NotClaimedProblem(const TrackPath& path) {
+std::string NotClaimedProblem(const ComponentModule& component, const TrackPath& path) {
   std::string extension = path.Extension();
   if (extension.empty()) return "not taken: the name has no extension";
   std::string lower = extension;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::vector<std::string> listed = ReadPageOffer(component).extensions;
+  if (std::find(listed.begin(), listed.end(), "." + lower) == listed.end())
+    return "extension ." + extension + " not claimed (it is not one the component can take)";
   return "extension ." + extension + " not claimed (opalsong prefs --claim " + lower +
          " turns it on)";
 }
@@ -39,7 +44,7 @@ std::string TrackUseProblem(const ComponentModule& component, const TrackPath& p
   auto decoder = component.Create<DecoderService>(class_guids::kDecoder);
   if (!decoder) return kNoDecoderProblem;
   if (!decoder->AcceptsFileName(path.full.c_str(), path.Extension().c_str()))
-    return NotClaimedProblem(path);
+    return NotClaimedProblem(component, path);
   return std::string();
 }
 

@@ -15,7 +15,8 @@
 bool ClaimsTrack(const ComponentModule& component, const TrackPath& path);
 
 // The message for a file whose extension is not claimed.
-std::string NotClaimedProblem(const TrackPath& path);
+// The hint to claim it is given only for an extension the preferences page lists.
+std::string NotClaimedProblem(const ComponentModule& component, const TrackPath& path);
 
 // Empty when the track can be offered to the decoder: the file (and member) can be read and
 // the extension is claimed. Otherwise what stands in the way.
