@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/class_guids.h"
-#include "hostapp/command_line.h"
-#include "hostapp/commands.h"
-#include "hostapp/track_path.h"
-#include "hostapp/worker_pool.h"
+#include "hostapp/commands/command_line.h"
+#include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/track_path.h"
+#include "hostapp/scan/worker_pool.h"
 
 namespace {
 

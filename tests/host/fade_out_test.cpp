@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostapp/fade_out.h"
+#include "hostapp/output/fade_out.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hostapp/file_replace.h"
-#include "hostapp/playlist_text.h"
+#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/output/playlist_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The settings stream that one run's choices are written into.
 #include <gtest/gtest.h>
 
-#include "hostapp/settings_store.h"
+#include "hostapp/host_objects/settings_store.h"
 
 namespace {
 
