@@ -12,7 +12,8 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/track_path.h"
-#include "hostapp/scan/worker_pool.h"
+#include "hostapp/scan/worker_process.h"
+#include "hostapp/scan/worker_side.h"
 
 namespace {
 

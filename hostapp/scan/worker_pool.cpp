@@ -1,90 +1,40 @@
 #include "hostapp/scan/worker_pool.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <deque>
 #include <memory>
 
-#include "hostapp/host_objects/file_replace.h"
 #include "hostapp/host_objects/stop_signals.h"
-#include "hostapp/host_objects/track_opening.h"
-
-extern char** environ;
+#include "hostapp/scan/job_book.h"
+#include "hostapp/scan/wire_format.h"
+#include "hostapp/scan/worker_process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The hidden command that starts the worker mode.
-constexpr char kWorkerCommand[] = "__worker";
-
-// Frame types.
-constexpr uint8_t kSettingsFrame = 'S';  // host to worker: the settings stream
-constexpr uint8_t kJobFrame = 'J';       // host to worker: job id, kind, path, numbers
-constexpr uint8_t kNumbersFrame = 'N';   // worker to host: job id, the entry numbers
-constexpr uint8_t kBeginFrame = 'B';     // worker to host: job id, the entry it starts
-constexpr uint8_t kEntryFrame = 'E';     // worker to host: job id, one entry's report
-constexpr uint8_t kDoneFrame = 'D';      // worker to host: job id, the job is complete
-
-// One piece of work: a file, and the entries still to read (empty: all, found by the
-// enumerator).
-struct Job {
-  size_t file = 0;
-  WorkKind kind = WorkKind::kEntries;
-  std::vector<int32_t> numbers;
-};
-
 // Requests a worker holds at most: the one it reads and the next, so that it goes on without
 // waiting for the host between files.
 constexpr size_t kJobsInFlight = 2;
 
-struct SentJob {
-  Job job;
-  uint32_t id = 0;
-};
-
 struct Worker {
-  pid_t pid = -1;
-  int to_worker = -1;
-  int from_worker = -1;
+  std::unique_ptr<WorkerProcess> process;
   std::string received;
-  // In the order sent, which is the order the worker serves them: the front one is being
-  // read, and the state below is its own.
-  std::deque<SentJob> jobs;
-  bool busy() const { return !jobs.empty(); }
-  const Job& job() const { return jobs.front().job; }
-  uint32_t job_id() const { return jobs.front().id; }
-  bool numbers_known = false;
-  std::vector<int32_t> numbers;  // entries of the job not yet begun
-  bool in_entry = false;
-  int32_t current = 0;  // the entry begun and not yet reported
-  Clock::time_point deadline;
+  HeldJobs jobs;
+  Clock::time_point deadline;  // of the entry or job being read
 };
 
-void CloseFd(int* fd) {
-  if (*fd >= 0) close(*fd);
-  *fd = -1;
-}
-
-// What the end of a worker says about it.
-std::string DeathText(int status) {
-  if (WIFSIGNALED(status))
-    return std::string("the reader crashed (") + strsignal(WTERMSIG(status)) + ")";
-  if (WIFEXITED(status))
-    return "the reader stopped (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-  return "the reader stopped";
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
 }
 
 class WorkerPool {
@@ -104,7 +54,7 @@ class WorkerPool {
       Wait();
     }
     // Asked to stop: no worker is left reading.
-    for (auto& worker : workers_) Retire(worker.get(), StopSignal() != 0);
+    for (auto& worker : workers_) worker->process->Retire(StopSignal() != 0);
     sigaction(SIGPIPE, &previous, nullptr);
     return std::move(reports_);
   }
@@ -117,7 +67,7 @@ class WorkerPool {
 
   size_t BusyCount() const {
     size_t busy = 0;
-    for (const auto& worker : workers_) busy += worker->busy();
+    for (const auto& worker : workers_) busy += !worker->jobs.Empty();
     return busy;
   }
 
@@ -126,92 +76,37 @@ class WorkerPool {
   bool Dispatch() {
     // Idle workers first, then new ones, then a next request for each.
     for (auto& worker : workers_)
-      if (!worker->busy() && !pending_.empty()) Send(worker.get());
+      if (worker->jobs.Empty() && !pending_.empty()) Send(worker.get());
     while (!pending_.empty() && static_cast<int>(workers_.size()) < options_.jobs) {
-      std::unique_ptr<Worker> worker = Spawn();
-      if (!worker) break;
+      auto worker = std::make_unique<Worker>();
+      worker->process =
+          WorkerProcess::Start(options_.component_path, options_.settings_stream, &spawn_problem_);
+      if (!worker->process) break;
       workers_.push_back(std::move(worker));
       Send(workers_.back().get());
     }
     for (size_t held = 1; held < kJobsInFlight; ++held)
       for (auto& worker : workers_)
-        if (worker->jobs.size() == held && !pending_.empty()) Send(worker.get());
+        if (worker->jobs.Count() == held && !pending_.empty()) Send(worker.get());
     if (workers_.empty() && !pending_.empty()) {
       while (!pending_.empty()) {
         Job job = pending_.front();
         pending_.pop_front();
-        FailJob(job, !job.numbers.empty(), false, 0, job.numbers,
-                "no worker process could be started: " + spawn_problem_);
+        Apply(LostJob(job, !job.numbers.empty(), false, 0, job.numbers,
+                      "no worker process could be started: " + spawn_problem_));
       }
       return false;
     }
     return true;
   }
 
-  std::unique_ptr<Worker> Spawn() {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) {
-      spawn_problem_ = strerror(errno);
-      return nullptr;
-    }
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      spawn_problem_ = strerror(errno);
-      close(in[0]), close(in[1]);
-      return nullptr;
-    }
-    std::string exe = OwnExecutablePath();
-    std::vector<std::string> args = {exe, "--component", options_.component_path, kWorkerCommand,
-                                     std::to_string(getpid())};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    int status = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (status != 0) {
-      spawn_problem_ = strerror(status);
-      close(in[1]), close(out[0]);
-      return nullptr;
-    }
-    auto worker = std::make_unique<Worker>();
-    worker->pid = pid;
-    worker->to_worker = in[1];
-    worker->from_worker = out[0];
-    fcntl(worker->from_worker, F_SETFL, fcntl(worker->from_worker, F_GETFL) | O_NONBLOCK);
-    PayloadWriter settings;
-    settings.PutText(options_.settings_stream);
-    WriteFully(worker->to_worker, settings.Frame(kSettingsFrame));
-    return worker;
-  }
-
   void Send(Worker* worker) {
     Job job = std::move(pending_.front());
     pending_.pop_front();
-    worker->jobs.push_back(SentJob{job, ++last_job_id_});
-    if (worker->jobs.size() == 1) Begin(worker);
-    PayloadWriter request;
-    request.PutU32(worker->jobs.back().id);
-    request.PutU8(static_cast<uint8_t>(job.kind));
-    request.PutText(paths_[job.file]);
-    request.PutU32(static_cast<uint32_t>(job.numbers.size()));
-    for (int32_t number : job.numbers) request.PutI32(number);
-    // A worker that cannot take the request is dead; reading its end will tell.
-    WriteFully(worker->to_worker, request.Frame(kJobFrame));
-  }
-
-  // The front job becomes the one being read: its time starts now.
-  void Begin(Worker* worker) {
-    const Job& job = worker->job();
-    worker->numbers_known = !job.numbers.empty();
-    worker->numbers = job.numbers;
-    worker->in_entry = false;
-    worker->deadline = Clock::now() + Limit();
+    const uint32_t id = ++last_job_id_;
+    if (worker->jobs.Empty()) worker->deadline = Clock::now() + Limit();
+    worker->jobs.Add(job, id);
+    worker->process->Send(JobFrame{id, job.kind, paths_[job.file], job.numbers}.Encode());
   }
 
   Clock::duration Limit() const {
@@ -225,8 +120,8 @@ class WorkerPool {
     std::vector<Worker*> polled;
     Clock::time_point nearest = Clock::time_point::max();
     for (auto& worker : workers_) {
-      if (!worker->busy()) continue;
-      fds.push_back(pollfd{worker->from_worker, POLLIN, 0});
+      if (worker->jobs.Empty()) continue;
+      fds.push_back(pollfd{worker->process->AnswerFd(), POLLIN, 0});
       polled.push_back(worker.get());
       nearest = std::min(nearest, worker->deadline);
     }
@@ -240,119 +135,38 @@ class WorkerPool {
     }
     Clock::time_point now = Clock::now();
     for (Worker* worker : polled) {
-      if (worker->busy() && worker->pid > 0 && now >= worker->deadline) {
-        kill(worker->pid, SIGKILL);
-        std::string text = "no answer within " + SecondsText(options_.time_limit);
-        Lost(worker, text);
+      if (!worker->jobs.Empty() && worker->process->Running() && now >= worker->deadline) {
+        worker->process->Reap(true);
+        Apply(worker->jobs.Lose("no answer within " + SecondsText(options_.time_limit)));
       }
     }
     Prune();
   }
 
-  static std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g s", seconds);
-    return text;
-  }
-
   void Receive(Worker* worker) {
-    char block[65536];
-    while (true) {
-      ssize_t n = read(worker->from_worker, block, sizeof block);
-      if (n > 0) {
-        worker->received.append(block, static_cast<size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      // The end of its output: the worker is gone.
-      HandleFrames(worker);
-      if (worker->busy()) {
-        int status = Reap(worker, false);
-        Lost(worker, DeathText(status));
-      } else {
-        Reap(worker, false);
-      }
-      return;
-    }
-    HandleFrames(worker);
-  }
-
-  void HandleFrames(Worker* worker) {
+    const bool alive = worker->process->Receive(&worker->received);
     uint8_t type;
     std::string payload;
-    while (worker->busy() && TakeFrame(&worker->received, &type, &payload)) {
-      PayloadReader reader(payload);
-      uint32_t id;
-      if (!reader.GetU32(&id) || id != worker->job_id()) continue;
-      FileReport& report = reports_[worker->job().file];
-      if (type == kNumbersFrame) {
-        uint32_t count;
-        reader.GetU32(&count);
-        worker->numbers.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-          int32_t number;
-          if (reader.GetI32(&number)) worker->numbers.push_back(number);
-        }
-        worker->numbers_known = true;
-      } else if (type == kBeginFrame) {
-        int32_t number = 0;
-        reader.GetI32(&number);
-        worker->in_entry = true;
-        worker->current = number;
-        auto found = std::find(worker->numbers.begin(), worker->numbers.end(), number);
-        if (found != worker->numbers.end()) worker->numbers.erase(found);
-        worker->deadline = Clock::now() + Limit();
-      } else if (type == kEntryFrame) {
-        EntryReport entry;
-        reader.GetI32(&entry.number);
-        reader.GetText(&entry.problem);
-        reader.GetF64(&entry.length);
-        reader.GetFields(&entry.meta);
-        reader.GetFields(&entry.info);
-        auto found = std::find(worker->numbers.begin(), worker->numbers.end(), entry.number);
-        if (found != worker->numbers.end()) worker->numbers.erase(found);
-        worker->in_entry = false;
-        report.entries.push_back(std::move(entry));
-      } else if (type == kDoneFrame) {
-        size_t file = worker->job().file;
-        worker->jobs.pop_front();
-        if (worker->busy()) Begin(worker);
-        JobClosed(file);
-      }
+    while (!worker->jobs.Empty() && TakeFrame(&worker->received, &type, &payload)) {
+      HeldJobs::Answer answer = worker->jobs.Apply(type, payload);
+      if (answer.has_entry) reports_[answer.file].entries.push_back(std::move(answer.entry));
+      if (answer.begun) worker->deadline = Clock::now() + Limit();
+      if (answer.done) JobClosed(answer.file);
     }
+    if (alive) return;
+    // The end of its output: the worker is gone.
+    const int status = worker->process->Reap(false);
+    if (!worker->jobs.Empty()) Apply(worker->jobs.Lose(DeathText(status)));
   }
 
-  // The worker died or was killed in the middle of its job: the entry it was reading is
-  // unreadable, and the entries after it go to another worker, as do the jobs it held next
-  // (not begun: their answers come only after the front job's end).
-  void Lost(Worker* worker, const std::string& why) {
-    if (worker->pid > 0) Reap(worker, true);
-    for (size_t i = worker->jobs.size(); i-- > 1;) pending_.push_front(worker->jobs[i].job);
-    Job job = worker->job();
-    worker->jobs.clear();
-    FailJob(job, worker->numbers_known, worker->in_entry, worker->current, worker->numbers, why);
-  }
-
-  // Closes `job` as failed for `why`. Before its entries are known the whole file is lost;
-  // after, the entry being read (or, between entries, the next one) is, and `rest` is queued.
-  void FailJob(const Job& job, bool entries_known, bool in_entry, int32_t current,
-               std::vector<int32_t> rest, const std::string& why) {
-    FileReport& report = reports_[job.file];
-    if (!entries_known) {
-      report.problem = why;
-    } else if (in_entry || !rest.empty()) {
-      if (!in_entry) {
-        current = rest.front();
-        rest.erase(rest.begin());
-      }
-      EntryReport failed;
-      failed.number = current;
-      failed.problem = why;
-      report.entries.push_back(failed);
-      if (!rest.empty()) Queue(Job{job.file, job.kind, rest});
-    }
-    JobClosed(job.file);
+  // Records what a lost job leaves and closes it.
+  void Apply(JobLoss loss) {
+    FileReport& report = reports_[loss.file];
+    if (!loss.file_problem.empty()) report.problem = loss.file_problem;
+    for (EntryReport& failed : loss.failed) report.entries.push_back(std::move(failed));
+    for (Job& job : loss.requeue) Queue(std::move(job));
+    for (size_t i = loss.resend.size(); i-- > 0;) pending_.push_front(std::move(loss.resend[i]));
+    JobClosed(loss.file);
   }
 
   void JobClosed(size_t file) {
@@ -362,30 +176,10 @@ class WorkerPool {
     }
   }
 
-  // Waits for the worker's end (killing it first when `kill_first`); answers its status.
-  int Reap(Worker* worker, bool kill_first) {
-    int status = 0;
-    if (worker->pid > 0) {
-      if (kill_first) kill(worker->pid, SIGKILL);
-      while (waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    worker->pid = -1;
-    CloseFd(&worker->to_worker);
-    CloseFd(&worker->from_worker);
-    return status;
-  }
-
-  // Ends an idle worker: closing its requests makes it leave.
-  void Retire(Worker* worker, bool kill_first) {
-    CloseFd(&worker->to_worker);
-    Reap(worker, kill_first);
-  }
-
   void Prune() {
     std::vector<std::unique_ptr<Worker>> alive;
     for (auto& worker : workers_)
-      if (worker->pid > 0) alive.push_back(std::move(worker));
+      if (worker->process->Running()) alive.push_back(std::move(worker));
     workers_ = std::move(alive);
   }
 
@@ -402,52 +196,6 @@ class WorkerPool {
   std::string spawn_problem_;
 };
 
-// The worker's answer to one job.
-void ServeJob(const ComponentModule& component, uint32_t id, WorkKind kind,
-              const std::string& path, std::vector<int32_t> numbers) {
-  auto send = [](const PayloadWriter& payload, uint8_t type) {
-    WriteFully(STDOUT_FILENO, payload.Frame(type));
-  };
-  TrackPath track = MakeTrackPath(path);
-  if (numbers.empty()) {
-    numbers = SubsongNumbers(component, track);
-    if (numbers.empty()) numbers.push_back(0);
-    PayloadWriter found;
-    found.PutU32(id);
-    found.PutU32(static_cast<uint32_t>(numbers.size()));
-    for (int32_t number : numbers) found.PutI32(number);
-    send(found, kNumbersFrame);
-  }
-  for (int32_t number : numbers) {
-    PayloadWriter begin;
-    begin.PutU32(id);
-    begin.PutI32(number);
-    send(begin, kBeginFrame);
-    EntryReport entry;
-    entry.number = number;
-    if (kind == WorkKind::kTrackInfo) {
-      OpenedTrack opened(track.full, number);
-      entry.problem = OpenTrackFile(component, track, kOpenFillInfo, &opened);
-      if (entry.problem.empty()) {
-        entry.length = opened.record.Length();
-        entry.meta = opened.record.Meta();
-        entry.info = opened.record.Info();
-      }
-    }
-    PayloadWriter answer;
-    answer.PutU32(id);
-    answer.PutI32(entry.number);
-    answer.PutText(entry.problem);
-    answer.PutF64(entry.length);
-    answer.PutFields(entry.meta);
-    answer.PutFields(entry.info);
-    send(answer, kEntryFrame);
-  }
-  PayloadWriter done;
-  done.PutU32(id);
-  send(done, kDoneFrame);
-}
-
 }  // namespace
 
 std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
@@ -455,45 +203,6 @@ std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind
                                       const std::function<void(size_t, size_t)>& file_done) {
   WorkerPool pool(options, kind, paths, file_done);
   return pool.Run();
-}
-
-int ServeWorkerRequests(const GlobalOptions& options, const std::string& parent) {
-  // A worker never outlives the process that started it: the kernel kills it when that
-  // process ends, and if it ended already, before this was set, the parent is another one.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (std::to_string(getppid()) != parent) return kExitFailure;
-  // A crash here is expected on some files; it must not leave a core file behind.
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  uint8_t type;
-  std::string payload;
-  if (!ReadFrame(STDIN_FILENO, &type, &payload) || type != kSettingsFrame) return kExitUsage;
-  std::string stream;
-  PayloadReader settings(payload);
-  settings.GetText(&stream);
-  Session session;
-  std::string problem;
-  if (!session.StartWithStream(options, stream, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
-  }
-  while (ReadFrame(STDIN_FILENO, &type, &payload)) {
-    if (type != kJobFrame) continue;
-    PayloadReader reader(payload);
-    uint32_t id, count;
-    uint8_t kind;
-    std::string path;
-    if (!reader.GetU32(&id) || !reader.GetU8(&kind) || !reader.GetText(&path) ||
-        !reader.GetU32(&count))
-      continue;
-    std::vector<int32_t> numbers;
-    for (uint32_t i = 0; i < count; ++i) {
-      int32_t number;
-      if (reader.GetI32(&number)) numbers.push_back(number);
-    }
-    ServeJob(session.Component(), id, static_cast<WorkKind>(kind), path, numbers);
-  }
-  return kExitOk;
 }
 
 WorkerPoolOptions WorkerPoolOptionsFor(const Session& session) {
@@ -508,5 +217,3 @@ int DefaultWorkerCount() {
   long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<int>(count) : 1;
 }
-
-const char* WorkerCommandName() { return kWorkerCommand; }
