@@ -67,12 +67,6 @@ std::string TrackPath::Extension() const {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-std::string TrackPath::Stem() const {
-  std::string name = Name();
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 std::string AbsoluteLocalPath(const std::string& path) {
   std::string whole = path;
   if (whole.empty() || whole[0] != '/') {

@@ -17,8 +17,6 @@ struct TrackPath {
   std::string Name() const;
   // The text after the last dot of Name(), or empty when it has none.
   std::string Extension() const;
-  // Name() without its last dot and what follows.
-  std::string Stem() const;
 };
 
 // The track path for what the user typed: a leading "file://" is taken off (its text
