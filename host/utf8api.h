@@ -1,4 +1,7 @@
-// The host's UTF-8 wrappers of Windows calls (utf8api). Provided by opalsong_platform.
+// The host's UTF-8 wrappers of Windows calls (utf8api), called by the component on the thread
+// of whatever host call it is in: the file and text calls on any thread, the dialog calls on
+// the user-interface thread that owns the dialog. Texts passed in are borrowed; an out
+// receiver is the caller's. Provided by opalsong_platform on this system.
 #pragma once
 
 #include "host/text.h"
