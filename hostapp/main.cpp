@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/class_guids.h"
-#include "hostapp/command_line.h"
-#include "hostapp/commands.h"
-#include "hostapp/worker_pool.h"
+#include "hostapp/commands/command_line.h"
+#include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/track_path.h"
+#include "hostapp/scan/worker_process.h"
+#include "hostapp/scan/worker_side.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ constexpr char kHelp[] =
     "and prints its track information.\n"
     "\n"
     "Commands:\n"
-    "  play PATH       decode one song to WAV or FLAC, or WAV on standard output\n"
+    "  play PATH       play one song through the sound device, or write it as WAV or FLAC\n"
     "  info PATH       print a song's track information\n"
     "  list PATH...    print the playlist entries that files, folders and archives give\n"
     "  scan PATH...    read every entry's track information into an M3U playlist\n"
@@ -37,12 +40,16 @@ constexpr char kHelp[] =
     "  -h, --help        show this help ('opalsong COMMAND --help' for a command's)\n"
     "  --version         show the versions of opalsong and of the component\n"
     "\n"
-    "A PATH is a local file or a member of an archive as ARCHIVE|MEMBER (zip, 7z, rar, tar\n"
-    "and the other formats libarchive reads). Exit status: 0 success, 1 a path that cannot\n"
-    "be used, 2 a usage error.\n"
+    "'opalsong SONG' is 'opalsong play SONG'. A PATH is a local file or a member of an\n"
+    "archive as ARCHIVE|MEMBER (zip, 7z, rar, tar and the other formats libarchive reads).\n"
+    "play, info, list and scan take --rate HZ and --core mame|orvane for one run; prefs\n"
+    "changes them for good. Exit status: 0 success, 1 a path that cannot be used, 2 a usage\n"
+    "error, 128 + the signal when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
     "\n"
-    "Listen at once:\n"
-    "  opalsong play SMKEREM.HSC -o - | aplay\n";
+    "Examples:\n"
+    "  opalsong SMKEREM.HSC\n"
+    "  opalsong play VIB_VOL3.D00 -o vib.flac\n"
+    "  opalsong scan . -o adlib.m3u8\n";
 
 int PrintVersion(const GlobalOptions& options) {
   std::printf("opalsong %s\n", OPALSONG_VERSION);
@@ -90,7 +97,11 @@ int main(int argc, char** argv) {
       case ':': return UsageError("", std::string("option ") + argv[optind - 1] + " needs a value");
       default: {
         std::string which = optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
-        return UsageError("", "unknown option " + which.substr(0, which.find('=')));
+        which = which.substr(0, which.find('='));
+        const std::vector<std::string> names = {"config", "component", "quiet", "help", "version"};
+        return UsageError("", "unknown option " + which +
+                                  (which.rfind("--", 0) == 0 ? DidYouMean(which.substr(2), names, "--")
+                                                             : ""));
       }
     }
   }
@@ -105,6 +116,15 @@ int main(int argc, char** argv) {
   if (command == "list") return RunList(options, command_argc, command_argv);
   if (command == "scan") return RunScan(options, command_argc, command_argv);
   if (command == "prefs") return RunPrefs(options, command_argc, command_argv);
-  if (command == WorkerCommandName()) return ServeWorkerRequests(options);
-  return UsageError("", "unknown command '" + command + "'");
+  if (command == WorkerCommandName())
+    return ServeWorkerRequests(options, command_argc > 1 ? command_argv[1] : "");
+  // "opalsong SONG" plays SONG, as players take a bare file name.
+  if (TrackProblem(MakeTrackPath(command)) != "no such file") {
+    std::vector<char*> play_argv = {const_cast<char*>("play")};
+    play_argv.insert(play_argv.end(), command_argv, command_argv + command_argc);
+    play_argv.push_back(nullptr);
+    return RunPlay(options, static_cast<int>(play_argv.size() - 1), play_argv.data());
+  }
+  return UsageError("", "unknown command '" + command + "'" +
+                            DidYouMean(command, {"play", "info", "list", "scan", "prefs"}));
 }

@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
-  libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev)
+  libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev
+  libsdl2-dev flac sox)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
 ensure_packages() {

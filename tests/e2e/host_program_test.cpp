@@ -1,5 +1,6 @@
 // The opalsong program run as a user runs it.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -89,9 +90,9 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   size_t frames = ExpectedFrames(reference);
   ASSERT_GT(frames, 0u);
 
-  RunResult wav_run = sandbox.Run({"play", song});
+  RunResult wav_run = sandbox.Run({"play", song, "-o", "SMKEREM.wav"});
   ASSERT_EQ(wav_run.status, 0) << wav_run.err;
-  Audio wav = ReadAudioFile(WorkFile("SMKEREM.wav"));  // the default name
+  Audio wav = ReadAudioFile(WorkFile("SMKEREM.wav"));
   ASSERT_TRUE(wav.read);
   EXPECT_EQ(wav.sample_rate, reference.sample_rate);
   EXPECT_EQ(wav.Frames(), frames);
@@ -120,6 +121,71 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   }
 }
 
+// Sets environment variables for the runs of one test, and takes them away afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      setenv(name, value.c_str(), 1);
+      names_.push_back(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const std::string& name : names_) unsetenv(name.c_str());
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Without -o, play plays through the sound device. SDL's disk driver stands in for one and
+// keeps every byte that reached it: the decoder's blocks unchanged, with no gap, then the
+// silence that fills the device's last buffer.
+TEST_F(HostProgram, PlayWithoutAnOutputHandsTheDecodersBlocksToTheSoundDevice) {
+  OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
+  ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 48000);
+  ASSERT_TRUE(reference.opened);
+  const std::string device_file = WorkFile("device.raw");
+  {
+    // The disk "device" takes a buffer of 2048 frames every 100 ms, slower than real time, so
+    // that a machine under load still keeps its queue from running dry.
+    ScopedEnvironment disk{{"SDL_AUDIODRIVER", "disk"},
+                           {"SDL_DISKAUDIOFILE", device_file},
+                           {"SDL_DISKAUDIODELAY", "100"}};
+    RunResult run = sandbox.Run({"play", song, "--seconds", "0.75"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Played 0:00.8 at 48000 Hz"), std::string::npos) << run.err;
+  }
+  // The device plays silence from its opening to the first block; the song's own first
+  // frames are silent too, so both are compared from their first sound on.
+  const std::string played = Slurp(device_file);
+  const std::string decoded(reinterpret_cast<const char*>(reference.samples.data()), 36000 * 4);
+  const size_t sound = decoded.find_first_not_of('\0');
+  const size_t played_sound = played.find_first_not_of('\0');
+  ASSERT_NE(sound, std::string::npos);
+  ASSERT_NE(played_sound, std::string::npos);
+  EXPECT_LE(played_sound - sound, 48000u * 4 / 10) << "more than 0.1 s of silence before";
+  EXPECT_TRUE(played.compare(played_sound, decoded.size() - sound, decoded, sound) == 0)
+      << "the device got other bytes than the decoder's";
+  const size_t end = played_sound + decoded.size() - sound;
+  ASSERT_LE(end, played.size());
+  EXPECT_EQ(played.find_first_not_of('\0', end), std::string::npos) << "more than silence after";
+  // The device may play a buffer of silence or two between the last block and its closing.
+  EXPECT_LT(played.size() - end, 4u * 2048 * 4) << "more silence after than a few buffers";
+
+  // No device: the run says so, names -o, and writes nothing.
+  ScopedEnvironment none({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  RunResult refused = sandbox.Run({"play", song});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("no sound device"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("-o FILE.wav"), std::string::npos) << refused.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Work()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
   OPALSONG_CORPUS_FILE(song, "VIB_VOL3.D00");
   ReferenceTrack reference = DecodeWithComponent(song, 0, 10);
@@ -130,6 +196,103 @@ TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
   ASSERT_TRUE(wav.read);
   EXPECT_EQ(wav.Frames(), 3u * 48000);
   EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames()));
+}
+
+// What a command prints on standard output, or the empty text when it cannot run.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char block[4096];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
+  pclose(pipe);
+  return out;
+}
+
+// The sub-chunks of a WAV file's LIST INFO chunk, read byte by byte: (id, text).
+std::map<std::string, std::string> WavInfoChunk(const std::string& bytes) {
+  std::map<std::string, std::string> fields;
+  auto le32 = [&bytes](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+  };
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const uint32_t size = le32(at + 4);
+    if (id == "LIST" && bytes.compare(at + 8, 4, "INFO") == 0) {
+      for (size_t sub = at + 12; sub + 8 <= at + 8 + size;) {
+        const uint32_t length = le32(sub + 4);
+        std::string text = bytes.substr(sub + 8, length);
+        text.resize(strnlen(text.c_str(), text.size()));
+        fields[bytes.substr(sub, 4)] = text;
+        sub += 8 + length + (length & 1);
+      }
+    }
+    at += 8 + size + (size & 1);
+  }
+  return fields;
+}
+
+TEST_F(HostProgram, PlayTagsFlacAndWavWithTheTrackInformation) {
+  OPALSONG_CORPUS_FILE(song, "DTM-TRK1.DTM");
+  ReferenceTrack info = DecodeWithComponent(song, 0, 0, 0);
+  std::string description;
+  for (const auto& [name, value] : info.meta)
+    if (name == "description") description = value;
+  ASSERT_FALSE(description.empty());
+  std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
+  ASSERT_EQ(sandbox.Run({"play", song, "--seconds", "1", "-o", "dtm.flac"}).status, 0);
+  ASSERT_EQ(sandbox.Run({"play", song, "--seconds", "1", "-o", "dtm.wav"}).status, 0);
+  ASSERT_EQ(sandbox.Run({"play", "three.d00", "--subsong", "2", "-o", "three.flac"}).status, 0);
+
+  if (CommandOutput("command -v metaflac").empty()) GTEST_SKIP() << "metaflac (package flac) is missing";
+  // Vorbis comment names are case-insensitive; metaflac shows them as written.
+  const std::string tags = CommandOutput("metaflac --export-tags-to=- " + WorkFile("dtm.flac"));
+  auto has_tag = [](const std::string& all, std::string name, const std::string& value) {
+    const std::string lines = "\n" + all;
+    if (lines.find("\n" + name + "=" + value + "\n") != std::string::npos) return true;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lines.find("\n" + name + "=" + value + "\n") != std::string::npos;
+  };
+  EXPECT_TRUE(has_tag(tags, "TITLE", "INFOPACK TRACK")) << tags;
+  EXPECT_TRUE(has_tag(tags, "ARTIST", "HECTOR/DEFY")) << tags;
+  EXPECT_TRUE(has_tag(tags, "COMMENT", description)) << tags;
+  EXPECT_TRUE(has_tag(CommandOutput("metaflac --export-tags-to=- " + WorkFile("three.flac")),
+                      "TRACKNUMBER", "2"));
+  if (!CommandOutput("command -v soxi").empty()) {
+    const std::string soxi = CommandOutput("soxi -a " + WorkFile("dtm.flac"));
+    EXPECT_NE(soxi.find("title=INFOPACK TRACK\n"), std::string::npos) << soxi;
+  }
+
+  // sox reads no LIST INFO chunk of a WAV file: the test reads it.
+  std::map<std::string, std::string> wav = WavInfoChunk(Slurp(WorkFile("dtm.wav")));
+  EXPECT_EQ(wav["INAM"], "INFOPACK TRACK");
+  EXPECT_EQ(wav["IART"], "HECTOR/DEFY");
+  EXPECT_EQ(wav["ICMT"], description);
+}
+
+TEST_F(HostProgram, PlayFadeLowersOnlyTheLastSecondsToSilence) {
+  OPALSONG_CORPUS_FILE(song, "VIB_VOL3.D00");
+  ReferenceTrack reference = DecodeWithComponent(song, 0, 0, 2 * 48000);
+  ASSERT_TRUE(reference.opened);
+  RunResult run = sandbox.Run({"play", song, "--seconds", "2", "--fade", "0.5", "-o", "fade.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Audio wav = ReadAudioFile(WorkFile("fade.wav"));
+  ASSERT_TRUE(wav.read);
+  ASSERT_EQ(wav.Frames(), 96000u);
+  const size_t fade_start = 72000;
+  EXPECT_TRUE(FirstFrames(wav.samples, fade_start) == FirstFrames(reference.samples, fade_start));
+  double faded = 0, plain = 0;
+  for (size_t i = fade_start * 2; i < wav.samples.size(); ++i) {
+    EXPECT_LE(std::abs(wav.samples[i]), std::abs(reference.samples[i])) << "sample " << i;
+    faded += std::abs(wav.samples[i]);
+    plain += std::abs(reference.samples[i]);
+  }
+  ASSERT_GT(plain, 0);
+  EXPECT_NEAR(faded / plain, 0.5, 0.1);  // a linear fade keeps about half the level
+  EXPECT_LE(std::abs(wav.samples.back()), 1);
 }
 
 TEST_F(HostProgram, PlayOfAZipMemberGivesTheSamplesOfThePlainFileAndLeavesNoTemporaryFiles) {
@@ -149,16 +312,51 @@ TEST_F(HostProgram, PlayOfAZipMemberGivesTheSamplesOfThePlainFileAndLeavesNoTemp
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 
-TEST_F(HostProgram, PlayOfASubsongNamesItsOutputAndPlaysThatSubsong) {
+TEST_F(HostProgram, PlayOfASubsongPlaysThatSubsong) {
   std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
   ReferenceTrack reference = DecodeWithComponent(WorkFile("three.d00"), 2);
   ASSERT_TRUE(reference.opened);
-  RunResult run = sandbox.Run({"play", "three.d00", "--subsong", "2"});
+  RunResult run = sandbox.Run({"play", "three.d00", "--subsong", "2", "-o", "three-2.wav"});
   ASSERT_EQ(run.status, 0) << run.err;
   Audio wav = ReadAudioFile(WorkFile("three-2.wav"));
   ASSERT_TRUE(wav.read);
   EXPECT_EQ(wav.Frames(), ExpectedFrames(reference));
   EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames()));
+}
+
+// --rate and --core hold for the run they are given to: the decoder makes what it makes with
+// those settings, and the store is neither written nor changed.
+TEST_F(HostProgram, RateAndCoreChoicesHoldForOneRunOnly) {
+  OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
+  ReferenceTrack reference =
+      DecodeWithComponent(ComponentChoice{OPALSONG_COMPONENT_PATH, 44100, 1}, song, 0, 0, 2 * kBlockFrames);
+  ASSERT_TRUE(reference.opened);
+  ReferenceTrack mame =
+      DecodeWithComponent(ComponentChoice{OPALSONG_COMPONENT_PATH, 44100, 0}, song, 0, 0, 2 * kBlockFrames);
+  ASSERT_FALSE(reference.samples == mame.samples) << "the two cores should differ";
+
+  RunResult run = sandbox.Run(
+      {"play", song, "--rate", "44100", "--core", "orvane", "--seconds", "0.2", "-o", "run.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Audio wav = ReadAudioFile(WorkFile("run.wav"));
+  ASSERT_TRUE(wav.read);
+  EXPECT_EQ(wav.sample_rate, 44100);
+  EXPECT_EQ(wav.Frames(), 8820u);
+  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
+  EXPECT_FALSE(std::filesystem::exists(sandbox.SettingsPath()));
+
+  // Over a stored choice, and back to it in the next run.
+  ASSERT_EQ(sandbox.Run({"prefs", "--rate", "22050"}).status, 0);
+  const std::string stored = Slurp(sandbox.SettingsPath());
+  for (const char* command : {"info", "scan"}) {
+    RunResult chosen = sandbox.Run({command, song, "--rate", "96000"});
+    EXPECT_EQ(chosen.status, 0) << command << chosen.err;
+  }
+  RunResult info = sandbox.Run({"info", song, "--rate", "96000", "--json"});
+  EXPECT_EQ(json::parse(info.out)["info"][0], json({"samplerate", "96000"}));
+  RunResult after = sandbox.Run({"info", song, "--json"});
+  EXPECT_EQ(json::parse(after.out)["info"][0], json({"samplerate", "22050"}));
+  EXPECT_EQ(Slurp(sandbox.SettingsPath()), stored);
 }
 
 TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
@@ -298,6 +496,44 @@ TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheRefusedOnesUnreada
   EXPECT_NE(run.err.find("Scanned "), std::string::npos) << run.err;
 }
 
+TEST_F(HostProgram, ScanReplacesAPlaylistOnlyWhenItCompletesAndWritesRelativePaths) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  std::filesystem::create_directories(WorkFile("songs/set"));
+  std::filesystem::create_directories(WorkFile("lists"));
+  std::filesystem::copy_file(vib, WorkFile("songs/set/vib.d00"));
+  std::ofstream(WorkFile("songs/three.d00"), std::ios::binary) << ThreeSubsongD00();
+  ASSERT_TRUE(WriteZip(WorkFile("songs/set.zip"), {{"in/vib.d00", Slurp(vib)}}));
+  const std::string old_list = "#EXTM3U\n#EXTINF:1,kept\n/kept.hsc\n";
+  std::ofstream(WorkFile("lists/all.m3u8")) << old_list;
+
+  // A typo in one path: the playlist stays, byte for byte, and no new file is left beside it.
+  RunResult typo = sandbox.Run({"scan", "songs", "sogns", "-o", "lists/all.m3u8"});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_NE(typo.err.find("lists/all.m3u8 was left as it was"), std::string::npos) << typo.err;
+  EXPECT_EQ(Slurp(WorkFile("lists/all.m3u8")), old_list);
+  // A folder that cannot take the playlist is reported before the scan.
+  RunResult nowhere = sandbox.Run({"scan", "songs", "-o", "missing/all.m3u8"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("cannot write missing/all.m3u8"), std::string::npos) << nowhere.err;
+  EXPECT_EQ(nowhere.err.find("Scanned"), std::string::npos) << nowhere.err;
+
+  RunResult relative = sandbox.Run({"scan", "songs", "-o", "lists/all.m3u8", "--relative"});
+  ASSERT_EQ(relative.status, 0) << relative.err;
+  std::vector<std::string> paths;
+  std::istringstream lines(Slurp(WorkFile("lists/all.m3u8")));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') paths.push_back(line);
+  EXPECT_EQ(paths, (std::vector<std::string>{"../songs/set/vib.d00", "../songs/set.zip|in/vib.d00",
+                                             "../songs/three.d00", "../songs/three.d00",
+                                             "../songs/three.d00"}));
+  for (const std::string& path : paths)  // each one resolves from the playlist's folder
+    EXPECT_TRUE(std::filesystem::is_regular_file(WorkFile("lists/" + path.substr(0, path.find('|')))))
+        << path;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(WorkFile("lists")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   std::ofstream(WorkFile("three.d00"), std::ios::binary) << ThreeSubsongD00();
   std::ofstream(WorkFile("junk.rad"), std::ios::binary) << std::string(64, '\x7f');
@@ -323,6 +559,11 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"info", "three.d00", "--bogus"}, 2, "unknown option --bogus"},
       {{"dance"}, 2, "unknown command"},
       {{"prefs", "--core", "ymf262"}, 2, "mame or orvane"},
+      {{"play", "three.d00", "--core", "mane"}, 2, "--core is mame or orvane, not 'mane'"},
+      {{"scan", "three.d00", "--rate", "44000"}, 2, "the page offers 96000, 88200, 48000"},
+      {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
+      {{"play", "three.d00", "--fade", "60"}, 2, "--fade 60 is longer than the"},
+      {{"play", "three.d00", "--fade", "soon"}, 2, "--fade needs seconds"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,60 @@
+#include "hostapp/commands/command_support.h"
+
+#include <strings.h>
+
+#include <climits>
+
+#include "hostapp/host_objects/track_opening.h"
+
+bool StartSession(Session* session, const GlobalOptions& options) {
+  std::string problem;
+  if (session->Start(options, &problem)) return true;
+  PrintError(problem);
+  return false;
+}
+
+int32_t CoreNumber(const std::string& name) {
+  if (strcasecmp(name.c_str(), "mame") == 0) return 0;
+  if (strcasecmp(name.c_str(), "orvane") == 0) return 1;
+  return -1;
+}
+
+std::string RunSettingsOptions(const ParsedCommand& args, RunSettings* run) {
+  long rate = 0;
+  if (args.Has("rate") && !ParseCount(args.Value("rate"), 1, INT32_MAX, &rate))
+    return "--rate needs a sample rate in Hz, not '" + args.Value("rate") + "'";
+  run->rate = static_cast<int32_t>(rate);
+  if (args.Has("core")) {
+    run->core = CoreNumber(args.Value("core"));
+    if (run->core < 0) return "--core is mame or orvane, not '" + args.Value("core") + "'";
+  }
+  return std::string();
+}
+
+int StartRunSession(Session* session, const GlobalOptions& options, const char* command,
+                    const RunSettings& run) {
+  if (!StartSession(session, options)) return kExitFailure;
+  std::string problem;
+  if (!session->ApplyRunSettings(run, &problem)) return UsageError(command, problem);
+  return kExitOk;
+}
+
+std::string SubsongOption(const ParsedCommand& args, int32_t* number) {
+  long value = 0;
+  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 0, INT32_MAX, &value))
+    return "--subsong needs a whole number from 0 up, not '" + args.Value("subsong") + "'";
+  *number = static_cast<int32_t>(value);
+  return std::string();
+}
+
+int CheckSingleTrack(const char* command, const Session& session, const TrackPath& path,
+                     int32_t number) {
+  std::string problem = TrackUseProblem(session.Component(), path);
+  if (!problem.empty()) {
+    PrintError(path.full + ": " + problem);
+    return kExitFailure;
+  }
+  problem = SubsongProblem(session.Component(), path, number);
+  if (!problem.empty()) return UsageError(command, problem);
+  return kExitOk;
+}

@@ -1,0 +1,39 @@
+// Steps that several commands share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hostapp/commands/command_line.h"
+#include "hostapp/host_objects/session.h"
+#include "hostapp/host_objects/track_path.h"
+
+// Starts `session`; on failure prints why and answers false.
+bool StartSession(Session* session, const GlobalOptions& options);
+
+// The options for one run's settings that play, info, list and scan take.
+inline constexpr OptionSpec kRateOption = {
+    "rate", 0, "HZ", "decode at this sample rate, for this run only (one the page offers)"};
+inline constexpr OptionSpec kCoreOption = {
+    "core", 0, "CORE", "use this OPL2 emulator, for this run only: mame or orvane"};
+
+// Reads --rate and --core into `run`. Empty, or the usage problem.
+std::string RunSettingsOptions(const ParsedCommand& args, RunSettings* run);
+
+// The core that `name` picks ("mame" 0, "orvane" 1, any case); -1 for another name.
+int32_t CoreNumber(const std::string& name);
+
+// Starts `session` with `run`'s choices over the stored settings. Answers 0, or the exit
+// status after the problem was printed (1 when the component cannot be loaded, 2 for a
+// rate the page does not offer).
+int StartRunSession(Session* session, const GlobalOptions& options, const char* command,
+                    const RunSettings& run);
+
+// Reads --subsong into `number` (0 when absent). Empty, or the usage problem.
+std::string SubsongOption(const ParsedCommand& args, int32_t* number);
+
+// What play and info check before they open one song: the track can be offered to the
+// decoder (else the problem is printed: 1) and `number` names one of its entries (else a
+// usage error of `command`: 2). Answers 0 when both hold.
+int CheckSingleTrack(const char* command, const Session& session, const TrackPath& path,
+                     int32_t number);

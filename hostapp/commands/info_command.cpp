@@ -1,0 +1,65 @@
+// opalsong info PATH [--subsong N] [--json]
+#include <cstdio>
+
+#include "hostapp/commands/command_line.h"
+#include "hostapp/commands/command_support.h"
+#include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/crash_report.h"
+#include "hostapp/host_objects/track_opening.h"
+#include "hostapp/output/track_text.h"
+
+namespace {
+
+const CommandSpec kInfo = {
+    "info",
+    "PATH",
+    "Opens a song for its track information only and prints the record: the length, then\n"
+    "the meta fields and the technical fields in the order the component wrote them.",
+    1,
+    1,
+    {{"subsong", 0, "N", "subsong N of a file that holds several (default 0)"},
+     {"json", 0, nullptr,
+      "print {\"path\", \"subsong\", \"length\", \"meta\": [[NAME, VALUE], ...], \"info\": [...]}"},
+     kRateOption,
+     kCoreOption},
+    "Examples:\n"
+    "  opalsong info VIB_VOL3.D00\n"
+    "  opalsong info 'songs.zip|SMKEREM.HSC' --json\n"
+    "  opalsong info SMKEREM.HSC --rate 44100 --core orvane\n"};
+
+}  // namespace
+
+int RunInfo(const GlobalOptions& options, int argc, char** argv) {
+  ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kInfo, argc, argv, &args, &status)) return status;
+  RunSettings run;
+  std::string run_problem = RunSettingsOptions(args, &run);
+  if (!run_problem.empty()) return UsageError("info", run_problem);
+  std::string problem;
+  int32_t number = 0;
+  problem = SubsongOption(args, &number);
+  if (!problem.empty()) return UsageError("info", problem);
+  TrackPath path = MakeTrackPath(args.operands[0]);
+
+  Session session;
+  status = StartRunSession(&session, options, "info", run);
+  if (status != kExitOk) return status;
+  ReportCrashesOf(path.full);
+  status = CheckSingleTrack("info", session, path, number);
+  if (status != kExitOk) return status;
+  OpenedTrack track(path.full, number);
+  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo, &track);
+  if (!problem.empty()) {
+    PrintError(path.full + ": " + problem);
+    return kExitFailure;
+  }
+  TrackSummary summary{path.full, number, track.record.Length(),
+                       track.record.Meta(), track.record.Info()};
+  if (args.Has("json")) {
+    std::printf("%s\n", TrackInfoJson(summary).c_str());
+  } else {
+    std::fputs(TrackInfoText(summary).c_str(), stdout);
+  }
+  return kExitOk;
+}

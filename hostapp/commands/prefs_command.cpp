@@ -1,0 +1,201 @@
+// opalsong prefs [--rate HZ] [--core mame|orvane] [--claim EXT]... [--unclaim EXT]...
+//                [--render FILE.svg] [--json]
+// Opens the component's preferences page in a frame window, does to its controls what a
+// user would, closes it (which stores the extension list), collects the settings into the
+// store and prints the page as it stood when closed.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "host/class_guids.h"
+#include "hostapp/commands/command_line.h"
+#include "hostapp/commands/command_support.h"
+#include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/output/json_text.h"
+#include "hostapp/host_objects/preferences_window.h"
+#include "platform/dialog.h"
+#include "platform/dialog_automation.h"
+#include "platform/dialog_svg.h"
+#include "platform/dialog_template.h"
+
+namespace {
+
+const CommandSpec kPrefs = {
+    "prefs",
+    "",
+    "Opens the preferences page through the component, makes the given choices on it as a\n"
+    "user would, closes it, saves the settings into the store and prints the page as it\n"
+    "stood when it was closed. With no choices it shows the page and saves it unchanged.",
+    0,
+    0,
+    {{"rate", 0, "HZ", "choose the sample rate (one the page offers)"},
+     {"core", 0, "CORE", "choose the OPL2 emulator: mame or orvane"},
+     {"claim", 0, "EXT", "claim files ending in .EXT (may be repeated)"},
+     {"unclaim", 0, "EXT", "stop claiming files ending in .EXT (may be repeated)"},
+     {"render", 0, "FILE.svg", "draw the page as it stood when closed"},
+     {"json", 0, nullptr, "print the page's controls as JSON"}},
+    "Examples:\n"
+    "  opalsong prefs\n"
+    "  opalsong prefs --rate 44100 --core orvane\n"
+    "  opalsong prefs --claim mid --claim s3m --unclaim rol --render page.svg\n"};
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+// The list item for an extension given with or without its dot, any case; -1 for none.
+int ExtensionItem(const ControlState& list, std::string extension) {
+  if (extension.empty() || extension[0] != '.') extension = "." + extension;
+  for (size_t i = 0; i < list.items.size(); ++i)
+    if (strcasecmp(list.items[i].c_str(), extension.c_str()) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// The page for people: the rate, the core and the extension list with its marks.
+std::string PageText(const PageControls& page, const std::string& name, const std::string& parent) {
+  std::string out = name + " (" + parent + ")\n";
+  if (page.rates)
+    out += "  Sample rate:        " + page.rates->text + " Hz   (offered: " +
+           Joined(page.rates->items) + ")\n";
+  auto mark = [](const ControlState* c) { return c && c->checked ? "(*) " : "( ) "; };
+  if (page.mame || page.orvane)
+    out += std::string("  OPL2 emulation:     ") + mark(page.mame) +
+           (page.mame ? page.mame->text : "") + "   " + mark(page.orvane) +
+           (page.orvane ? page.orvane->text : "") + "\n";
+  if (page.extensions) {
+    const ControlState& list = *page.extensions;
+    out += "  Support extension:  " + std::to_string(list.SelectedCount()) + " of " +
+           std::to_string(list.items.size()) + " claimed";
+    for (size_t i = 0; i < list.items.size(); ++i) {
+      if (i % 7 == 0) out += "\n   ";
+      std::string item = std::string(list.selected[i] ? " [x] " : " [ ] ") + list.items[i];
+      item.resize(std::max<size_t>(item.size(), 11), ' ');
+      out += item;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string PageJson(const DialogState& state, const std::string& name, const std::string& parent) {
+  std::string out = "{\"page\": " + JsonString(name) + ", \"parent\": " + JsonString(parent) +
+                    ", \"controls\": [";
+  for (size_t i = 0; i < state.controls.size(); ++i) {
+    const ControlState& c = state.controls[i];
+    out += std::string(i ? "," : "") + "\n  {\"class\": " + JsonString(c.window_class) +
+           ", \"id\": " + std::to_string(c.id) + ", \"text\": " + JsonString(c.text) +
+           ", \"rect\": [" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+           std::to_string(c.cx) + ", " + std::to_string(c.cy) + "]";
+    if (IsRadio(c)) out += std::string(", \"checked\": ") + (c.checked ? "true" : "false");
+    if (c.window_class == "combobox" || c.window_class == "listbox") {
+      out += ", \"items\": [";
+      for (size_t k = 0; k < c.items.size(); ++k) out += (k ? ", " : "") + JsonString(c.items[k]);
+      out += "]";
+    }
+    if (c.window_class == "combobox") out += ", \"selection\": " + std::to_string(c.selection);
+    if (c.window_class == "listbox") {
+      out += ", \"selected\": [";
+      for (size_t k = 0; k < c.selected.size(); ++k)
+        out += std::string(k ? ", " : "") + (c.selected[k] ? "true" : "false");
+      out += "]";
+    }
+    out += "}";
+  }
+  return out + "\n]}\n";
+}
+
+}  // namespace
+
+int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
+  ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kPrefs, argc, argv, &args, &status)) return status;
+  std::string problem;
+  std::string core = args.Value("core");
+  if (args.Has("core") && CoreNumber(core) < 0)
+    return UsageError("prefs", "--core is mame or orvane, not '" + core + "'");
+  std::set<std::string> claimed, unclaimed;
+  for (std::string ext : args.Values("claim")) claimed.insert(ext);
+  for (std::string ext : args.Values("unclaim")) {
+    if (claimed.count(ext)) return UsageError("prefs", "." + ext + " is both claimed and unclaimed");
+    unclaimed.insert(ext);
+  }
+
+  Session session;
+  if (!StartSession(&session, options)) return kExitFailure;
+  auto service = session.Component().Create<PreferencesPageService>(class_guids::kPreferencesPage);
+  if (!service) {
+    PrintError("the component offers no preferences page");
+    return kExitFailure;
+  }
+  const std::string name = service->PageName() ? service->PageName() : "";
+  const std::string parent = service->ParentName() ? service->ParentName() : "";
+  PreferencesWindow window;
+  HWND page = window.Frame() ? service->CreatePage(window.Frame()) : nullptr;
+  if (!page) {
+    PrintError("the preferences page could not be created");
+    return kExitFailure;
+  }
+  DialogState before = ReadDialogState(page);
+  PageControls controls = FindControls(before);
+
+  // Check every choice against the page before doing any of them; on a usage error the
+  // window goes without the settings being saved.
+  std::string rate = args.Value("rate");
+  if (args.Has("rate") &&
+      (!controls.rates || std::find(controls.rates->items.begin(), controls.rates->items.end(),
+                                    rate) == controls.rates->items.end())) {
+    return UsageError("prefs", "--rate " + rate + ": the page offers " +
+                                   (controls.rates ? Joined(controls.rates->items) : "no rates"));
+  }
+  if (args.Has("core") && !(CoreNumber(core) == 0 ? controls.mame : controls.orvane)) {
+    return UsageError("prefs", "--core " + core + ": the page has no such button");
+  }
+  for (const auto* set : {&claimed, &unclaimed}) {
+    for (const std::string& ext : *set) {
+      if (!controls.extensions || ExtensionItem(*controls.extensions, ext) < 0) {
+        return UsageError("prefs", "." + ext + " is not on the page's extension list" +
+                                       (controls.extensions
+                                            ? " (" + Joined(controls.extensions->items) + ")"
+                                            : ""));
+      }
+    }
+  }
+
+  // As a user would: pick the rate, click the core, toggle each list item that differs.
+  if (args.Has("rate")) ChooseComboText(page, controls.rates->id, rate.c_str());
+  if (args.Has("core"))
+    ClickButton(page, (CoreNumber(core) == 0 ? controls.mame : controls.orvane)->id);
+  for (const auto* set : {&claimed, &unclaimed}) {
+    bool wanted = set == &claimed;
+    for (const std::string& ext : *set) {
+      int item = ExtensionItem(*controls.extensions, ext);
+      if (controls.extensions->selected[static_cast<size_t>(item)] != wanted)
+        ToggleListItem(page, controls.extensions->id, item);
+    }
+  }
+
+  DialogState after = ReadDialogState(page);
+  std::string svg = args.Has("render") ? RenderDialogSvg(page) : std::string();
+  CloseDialog(page);
+  if (!session.SaveSettings(&problem)) {
+    PrintError(problem);
+    return kExitFailure;
+  }
+  if (args.Has("render") && !ReplaceFile(args.Value("render"), svg, false, &problem)) {
+    PrintError(problem);
+    return kExitFailure;
+  }
+  if (args.Has("json")) {
+    std::fputs(PageJson(after, name, parent).c_str(), stdout);
+  } else if (!session.Quiet()) {
+    std::fputs(PageText(FindControls(after), name, parent).c_str(), stdout);
+    std::printf("Saved the settings in %s\n", session.Store().Path().c_str());
+  }
+  return kExitOk;
+}

@@ -1,0 +1,140 @@
+// opalsong scan PATH... [-o PLAYLIST.m3u8] [--jobs N] [--timeout SECONDS]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "hostapp/commands/command_line.h"
+#include "hostapp/commands/command_support.h"
+#include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/output/playlist_text.h"
+#include "hostapp/scan/playlist_walk.h"
+#include "hostapp/output/progress_bar.h"
+#include "hostapp/host_objects/stop_signals.h"
+#include "hostapp/host_objects/track_path.h"
+#include "hostapp/output/track_text.h"
+#include "hostapp/scan/worker_pool.h"
+
+namespace {
+
+constexpr double kDefaultTimeLimit = 20;
+
+const CommandSpec kScan = {
+    "scan",
+    "PATH...",
+    "Lists the entries as 'list' does and reads the track information of every one in\n"
+    "parallel worker processes. A file that crashes its worker or stays silent past the time\n"
+    "limit is reported as unreadable, and the scan goes on. Writes an extended M3U playlist\n"
+    "(to standard output without -o) and prints a summary on stderr.",
+    1,
+    SIZE_MAX,
+    {{"output", 'o', "PLAYLIST.m3u8",
+      "write the playlist to this file, replaced only when the scan is complete"},
+     {"relative", 0, nullptr,
+      "write paths relative to the playlist's folder (the current folder without -o)"},
+     {"jobs", 'j', "N", "worker processes (default: one per processor)"},
+     {"timeout", 0, "SECONDS", "time limit per entry (default 20)"},
+     kRateOption,
+     kCoreOption},
+    "Examples:\n"
+    "  opalsong scan . -o adlib.m3u8\n"
+    "  opalsong scan songs.zip . --jobs 4 -o all.m3u8 --relative\n"};
+
+}  // namespace
+
+int RunScan(const GlobalOptions& options, int argc, char** argv) {
+  auto start = std::chrono::steady_clock::now();
+  ParsedCommand args;
+  int status = kExitOk;
+  if (!ParseCommandOrFinish(kScan, argc, argv, &args, &status)) return status;
+  RunSettings run;
+  std::string run_problem = RunSettingsOptions(args, &run);
+  if (!run_problem.empty()) return UsageError("scan", run_problem);
+  std::string problem;
+  long jobs = 0;
+  if (args.Has("jobs") && !ParseCount(args.Value("jobs"), 1, 1024, &jobs))
+    return UsageError("scan", "--jobs needs a whole number from 1 to 1024, not '" +
+                                  args.Value("jobs") + "'");
+  double time_limit = kDefaultTimeLimit;
+  if (args.Has("timeout") &&
+      (!ParseSeconds(args.Value("timeout"), &time_limit) || time_limit <= 0))
+    return UsageError("scan", "--timeout needs seconds above 0, not '" + args.Value("timeout") + "'");
+
+  // The playlist's new file is made first, so that a playlist that cannot be written is
+  // known before the scan; the old one is replaced only when the scan completes.
+  const std::string output = args.Value("output");
+  FileReplacement replacement;
+  if (!output.empty() && !replacement.Begin(output, false, &problem)) {
+    PrintError(problem);
+    return kExitFailure;
+  }
+
+  Session session;
+  status = StartRunSession(&session, options, "scan", run);
+  if (status != kExitOk) return status;
+  // From here a stop signal ends the run cleanly: workers killed, nothing half written.
+  StopSignalWatch stop;
+  WalkResult walk = WalkPaths(session.Component(), args.operands);
+  if (walk.any_failed && !output.empty()) {
+    PrintError(output + " was left as it was: not every path could be read");
+    return kExitFailure;
+  }
+  const std::vector<std::string> paths = walk.Paths();
+  WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
+  if (jobs > 0) pool.jobs = static_cast<int>(jobs);
+  pool.time_limit = time_limit;
+  ProgressBar progress(!session.Quiet());
+  std::vector<FileReport> reports = ReadInWorkers(
+      pool, WorkKind::kTrackInfo, paths,
+      [&progress](size_t done, size_t total) { progress.ShowCount("scanning", done, total); });
+  progress.Finish();
+  if (StopSignal() != 0) {
+    PrintError(std::string("stopped by SIG") + sigabbrev_np(StopSignal()) +
+               (output.empty() ? "" : "; " + output + " was left as it was"));
+    return ExitStatusForSignal(StopSignal());
+  }
+
+  std::vector<PlaylistEntry> playlist;
+  size_t unreadable = 0;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const FileReport& report = reports[i];
+    if (!report.problem.empty()) {
+      PrintError(paths[i] + ": unreadable: " + report.problem);
+      ++unreadable;
+      continue;
+    }
+    for (const EntryReport& entry : report.entries) {
+      if (!entry.problem.empty()) {
+        std::string which = entry.number > 0 ? " (subsong " + std::to_string(entry.number) + ")" : "";
+        PrintError(paths[i] + which + ": unreadable: " + entry.problem);
+        ++unreadable;
+        continue;
+      }
+      playlist.push_back(PlaylistEntry{paths[i], entry.number, report.entries.size(), entry.length,
+                                       FieldValue(entry.meta, "title"),
+                                       FieldValue(entry.meta, "artist")});
+    }
+  }
+
+  std::string relative_to;
+  if (args.Has("relative")) {
+    relative_to = AbsoluteLocalPath(output.empty() ? "." : output);
+    if (!output.empty()) relative_to = relative_to.substr(0, relative_to.rfind('/'));
+  }
+  const std::string text = PlaylistText(playlist, relative_to);
+  if (output.empty()) {
+    std::fputs(text.c_str(), stdout);
+  } else if (!replacement.Commit(text, &problem)) {
+    PrintError(problem);
+    return kExitFailure;
+  }
+  if (!session.Quiet()) {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "Scanned %zu files: %zu entries, %zu unreadable, in %.1f s%s%s\n",
+                 paths.size(), playlist.size(), unreadable, seconds, output.empty() ? "" : "; wrote ",
+                 output.c_str());
+  }
+  return walk.any_failed ? kExitFailure : kExitOk;
+}

@@ -1,0 +1,43 @@
+// The component's preferences page opened in a frame window standing in for the player's
+// preferences window, and its controls found as a user finds them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostapp/host_objects/component_module.h"
+#include "platform/dialog_automation.h"
+
+// Owns the frame window, and with it the page inside it, which goes when the frame goes.
+class PreferencesWindow {
+ public:
+  PreferencesWindow() : frame_(CreateFrameWindow()) {}
+  ~PreferencesWindow();
+  PreferencesWindow(const PreferencesWindow&) = delete;
+  PreferencesWindow& operator=(const PreferencesWindow&) = delete;
+  HWND Frame() const { return frame_; }
+
+ private:
+  HWND frame_;
+};
+
+// The controls the page is used through: the rate list, the extension list, and the core
+// buttons by their labels.
+struct PageControls {
+  const ControlState* rates = nullptr;
+  const ControlState* extensions = nullptr;
+  const ControlState* mame = nullptr;
+  const ControlState* orvane = nullptr;
+};
+
+bool IsRadio(const ControlState& control);
+PageControls FindControls(const DialogState& state);
+
+// What the page's lists offer, as they list them: the rates ("48000") and the extensions
+// (".hsc"). Both empty when the page cannot be opened. The page is opened and closed as the
+// player would; closing it stores its extension list, so the settings are put back after.
+struct PageOffer {
+  std::vector<std::string> rates;
+  std::vector<std::string> extensions;
+};
+PageOffer ReadPageOffer(const ComponentModule& component);

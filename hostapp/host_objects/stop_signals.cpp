@@ -1,0 +1,31 @@
+#include "hostapp/host_objects/stop_signals.h"
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t stop_signal = 0;
+struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]];
+
+void NoteStop(int signal_number) {
+  if (stop_signal == 0) stop_signal = signal_number;
+}
+
+}  // namespace
+
+StopSignalWatch::StopSignalWatch() {
+  stop_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = NoteStop;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait in poll or write returns at once with EINTR.
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
+    sigaction(kStopSignals[i], &action, &previous[i]);
+}
+
+StopSignalWatch::~StopSignalWatch() {
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
+    sigaction(kStopSignals[i], &previous[i], nullptr);
+}
+
+int StopSignal() { return stop_signal; }

@@ -1,0 +1,21 @@
+// SIGINT, SIGTERM and SIGHUP as requests to stop: while a StopSignalWatch lives, they set a
+// flag instead of ending the process, so that the command can stop its workers, remove what
+// it had begun to write and end with the status shells give for the signal (128 + signal).
+#pragma once
+
+#include <signal.h>
+
+class StopSignalWatch {
+ public:
+  StopSignalWatch();
+  ~StopSignalWatch();
+  StopSignalWatch(const StopSignalWatch&) = delete;
+  StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+};
+
+// The stop signal received under the watch, or 0.
+int StopSignal();
+
+// The exit status for ending on `signal_number`: 128 + the signal (130 for SIGINT, 143 for
+// SIGTERM).
+constexpr int ExitStatusForSignal(int signal_number) { return 128 + signal_number; }

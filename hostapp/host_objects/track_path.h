@@ -1,0 +1,36 @@
+// Paths of tracks as the host hands them to the component: a plain absolute local path, or
+// an archive member as "ARCHIVE|MEMBER" (the archive's absolute path, the first '|', then the
+// member's name with its folders separated by '/').
+#pragma once
+
+#include <string>
+
+struct TrackPath {
+  std::string full;     // the path handed to the component
+  std::string archive;  // the archive's local path for a member, else empty
+  std::string member;   // the member's name inside the archive, else empty
+
+  bool IsMember() const { return !archive.empty(); }
+  // The local file that holds the track: the archive for a member.
+  const std::string& LocalFile() const { return IsMember() ? archive : full; }
+  // The file or member name: the text after the last '/' of the local path or the member.
+  std::string Name() const;
+  // The text after the last dot of Name(), or empty when it has none.
+  std::string Extension() const;
+};
+
+// The track path for what the user typed: a leading "file://" is taken off (its text
+// percent-decoded), a relative path is made absolute against the current folder, and the
+// text from the first '|' on names a member of that archive.
+TrackPath MakeTrackPath(const std::string& typed);
+
+// The member `member` of `archive`.
+TrackPath MemberTrackPath(const std::string& archive, const std::string& member);
+
+// `path` with "." components and repeated slashes removed, made absolute when relative.
+std::string AbsoluteLocalPath(const std::string& path);
+
+// Whether the local file can be read as a track: empty when it can, otherwise what is
+// wrong ("no such file", "is a folder", "cannot be read: ...", or, for a member, what the
+// archive says).
+std::string TrackProblem(const TrackPath& path);

@@ -1,0 +1,58 @@
+// Where decoded audio goes: a WAV or FLAC file written through libsndfile, WAV on standard
+// output, or the sound device. Files are written beside their target under a temporary name and renamed
+// when complete, so a failed or interrupted decode leaves what was there before.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/services.h"
+
+// The host's audio chunk: a copy of the block the decoder handed over.
+class AudioBlock final : public AudioChunk {
+ public:
+  void Fill(const void* buffer, uint32_t byte_count, uint32_t sample_rate, uint32_t channels,
+            uint32_t bits_per_sample) override;
+
+  std::vector<int16_t> samples;  // interleaved
+  uint32_t sample_rate = 0;
+  uint32_t channels = 0;
+  uint32_t bits_per_sample = 0;
+  size_t Frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+enum class AudioFormat { kWav, kFlac };
+
+// What a file says about its song: FLAC's Vorbis comments (TITLE, ARTIST, COMMENT,
+// TRACKNUMBER), WAV's LIST INFO chunk. Empty texts are left out.
+struct AudioTags {
+  std::string title;
+  std::string artist;
+  std::string comment;
+  std::string track_number;
+};
+
+// The format that `target` asks for by its ending (".wav", ".flac", any case), "-" being WAV
+// on standard output. False for any other target.
+bool AudioFormatOf(const std::string& target, AudioFormat* format);
+
+class AudioWriter {
+ public:
+  virtual ~AudioWriter() = default;
+  // Appends `frames` frames of interleaved 16-bit samples.
+  virtual bool Write(const int16_t* samples, size_t frames, std::string* problem) = 0;
+  // Completes the output (for a file: closes it and puts it in place; for the device: waits
+  // until everything is played).
+  virtual bool Finish(std::string* problem) = 0;
+  // Frames written but not yet played (the sound device's queue); 0 for files.
+  virtual long long PendingFrames() const { return 0; }
+};
+
+// Opens `target` (empty: the sound device) for 16-bit audio at `sample_rate` with `channels`, tagged with `tags`
+// (a WAV stream on a pipe carries none); null, with `problem` set, when it cannot. A writer
+// destroyed before Finish removes its partial file.
+std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
+                                             int channels, const AudioTags& tags,
+                                             std::string* problem);

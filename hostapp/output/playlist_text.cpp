@@ -1,0 +1,58 @@
+#include "hostapp/output/playlist_text.h"
+
+#include <cmath>
+
+#include "hostapp/host_objects/track_path.h"
+
+namespace {
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) parts.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return parts;
+}
+
+// "#EXTINF" text: "ARTIST - TITLE", the title, or the file name; "[K/N]" for subsong K of N.
+std::string EntryTitle(const PlaylistEntry& entry) {
+  std::string title = entry.title.empty() ? MakeTrackPath(entry.path).Name() : entry.title;
+  if (!entry.artist.empty()) title = entry.artist + " - " + title;
+  if (entry.number > 0)
+    title += " [" + std::to_string(entry.number) + "/" + std::to_string(entry.subsongs) + "]";
+  for (char& c : title)
+    if (c == '\r' || c == '\n') c = ' ';
+  return title;
+}
+
+}  // namespace
+
+std::string RelativeTrackPath(const std::string& path, const std::string& folder) {
+  const size_t bar = path.find('|');
+  const std::string local = path.substr(0, bar);
+  const std::string member = bar == std::string::npos ? std::string() : path.substr(bar);
+  const std::vector<std::string> from = Components(folder);
+  const std::vector<std::string> to = Components(local);
+  size_t common = 0;
+  // The last component of `to` is the file itself and never shared with a folder.
+  while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < from.size(); ++i) out += "../";
+  for (size_t i = common; i < to.size(); ++i) out += to[i] + (i + 1 < to.size() ? "/" : "");
+  return out + member;
+}
+
+std::string PlaylistText(const std::vector<PlaylistEntry>& entries,
+                         const std::string& relative_to) {
+  std::string text = "#EXTM3U\n";
+  for (const PlaylistEntry& entry : entries) {
+    text += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," + EntryTitle(entry) +
+            "\n" + (relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to)) +
+            "\n";
+  }
+  return text;
+}

@@ -1,0 +1,26 @@
+// Track information as the commands print it.
+#pragma once
+
+#include <string>
+
+#include "hostapp/host_objects/track_info_record.h"
+
+struct TrackSummary {
+  std::string path;
+  int32_t number = 0;
+  double length = 0;
+  FieldList meta;
+  FieldList info;
+};
+
+// A duration as M:SS.s (H:MM:SS.s from an hour on).
+std::string DurationText(double seconds);
+
+// The record for people: path, subsong, length, then the meta and the technical fields in
+// the order they were written, one "name: value" line each (values of several lines go on
+// indented).
+std::string TrackInfoText(const TrackSummary& track);
+
+// {"path": ..., "subsong": N, "length": SECONDS, "meta": [[NAME, VALUE], ...],
+//  "info": [[NAME, VALUE], ...]}
+std::string TrackInfoJson(const TrackSummary& track);

@@ -1,0 +1,40 @@
+// Reading many files through the component in worker processes, so that a file on which
+// AdPlug crashes or hangs costs only its own entry. Each worker holds two files: the one it
+// reads and the next, so that it never waits for the host. A worker that dies or stays
+// silent past the time limit is reaped (killed first when silent), its entry is reported
+// unreadable, and the rest of the file and the file it held next go to a fresh worker.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostapp/host_objects/session.h"
+#include "hostapp/scan/worker_protocol.h"
+
+struct FileReport {
+  std::vector<EntryReport> entries;  // in the order the enumerator gave them
+  std::string problem;  // set when not even the file's entries could be found
+};
+
+struct WorkerPoolOptions {
+  int jobs = 1;                  // worker processes at most
+  double time_limit = 20;        // seconds of silence allowed per entry
+  std::string component_path;    // handed to each worker
+  std::string settings_stream;   // restored in each worker
+};
+
+// One worker per processor, with the session's component and settings.
+WorkerPoolOptions WorkerPoolOptionsFor(const Session& session);
+
+// Reads `paths` (component paths, in order) and answers one report per path, in the same
+// order. `file_done` is called after each file with the count done and the total. A stop
+// signal (under a StopSignalWatch) ends it early: every worker is killed and reaped, and the
+// reports are incomplete.
+std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
+                                      const std::vector<std::string>& paths,
+                                      const std::function<void(size_t, size_t)>& file_done);
+
+// One worker per processor.
+int DefaultWorkerCount();

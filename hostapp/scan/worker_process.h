@@ -1,0 +1,48 @@
+// One worker process: this program started again in its hidden worker mode, with a pipe for
+// requests and one for answers. It is started with the settings stream sent, and ends by
+// retiring (its requests closed), by being killed, or by dying.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+class WorkerProcess {
+ public:
+  ~WorkerProcess();  // kills and reaps a process still running
+  WorkerProcess(const WorkerProcess&) = delete;
+  WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+  // Starts a worker that loads `component_path` and restores `settings_stream`. Null, with
+  // `problem` set, when it cannot be started.
+  static std::unique_ptr<WorkerProcess> Start(const std::string& component_path,
+                                              const std::string& settings_stream,
+                                              std::string* problem);
+
+  // Sends one whole frame; a worker that cannot take it is dead, which reading will tell.
+  void Send(const std::string& frame);
+  // Appends what the worker has written to `received`, without waiting. False when its
+  // output has ended: the worker is gone.
+  bool Receive(std::string* received);
+
+  // Waits for the process's end (killing it first when `kill_first`); answers its status.
+  int Reap(bool kill_first);
+  // Ends an idle worker: closing its requests makes it leave.
+  void Retire(bool kill_first);
+
+  bool Running() const { return pid_ > 0; }
+  int AnswerFd() const { return from_worker_; }
+
+ private:
+  WorkerProcess() = default;
+  pid_t pid_ = -1;
+  int to_worker_ = -1;
+  int from_worker_ = -1;
+};
+
+// What the end of a worker (its wait status) says about the file it was reading.
+std::string DeathText(int status);
+
+// The hidden command (given after the global options) that runs the worker mode.
+const char* WorkerCommandName();

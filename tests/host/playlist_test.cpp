@@ -1,0 +1,112 @@
+// The playlist that scan writes, and the file replacement it goes through.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/output/playlist_text.h"
+
+namespace {
+
+TEST(RelativeTrackPath, WalksUpToWhereThePathsPartAndKeepsTheMember) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* relative;
+  };
+  const Case cases[] = {
+      {"/music/a.hsc", "/music", "a.hsc"},
+      {"/music/adlib/x/a.hsc", "/music", "adlib/x/a.hsc"},
+      {"/music/a.hsc", "/music/lists", "../a.hsc"},
+      {"/songs/a.hsc", "/music/lists", "../../songs/a.hsc"},
+      {"/a.hsc", "/", "a.hsc"},
+      {"/music/set.zip|d00/x.d00", "/music/lists", "../set.zip|d00/x.d00"},
+      {"/music/set.zip|a/../b|c.d00", "/music", "set.zip|a/../b|c.d00"},  // the member as it is
+      {"/musical/a.hsc", "/music", "../musical/a.hsc"},  // components, not text prefixes
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RelativeTrackPath(c.path, c.folder), c.relative) << c.path << " from " << c.folder;
+}
+
+TEST(PlaylistText, WritesEachEntryWithItsLengthTitleAndPath) {
+  const std::vector<PlaylistEntry> entries = {
+      {"/m/VIB.D00", 0, 1, 36.4, "Volly3", "Vibrants"},
+      {"/m/three.d00", 2, 3, 1.5, "", ""},
+      {"/m/s.zip|x/raw.hsc", 0, 1, 99.5, "Two\nlines", ""},
+  };
+  EXPECT_EQ(PlaylistText(entries),
+            "#EXTM3U\n"
+            "#EXTINF:36,Vibrants - Volly3\n/m/VIB.D00\n"
+            "#EXTINF:2,three.d00 [2/3]\n/m/three.d00\n"
+            "#EXTINF:100,Two lines\n/m/s.zip|x/raw.hsc\n");
+  EXPECT_EQ(PlaylistText(entries, "/m/lists"),
+            "#EXTM3U\n"
+            "#EXTINF:36,Vibrants - Volly3\n../VIB.D00\n"
+            "#EXTINF:2,three.d00 [2/3]\n../three.d00\n"
+            "#EXTINF:100,Two lines\n../s.zip|x/raw.hsc\n");
+  EXPECT_EQ(PlaylistText({}), "#EXTM3U\n");
+}
+
+class FileReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/replace-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    target = folder + "/list.m3u8";
+    std::ofstream(target) << "old";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::string Read() const {
+    std::ifstream in(target);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                             std::filesystem::directory_iterator()));
+  }
+  std::string folder, target;
+};
+
+TEST_F(FileReplacementTest, TheOldFileStaysUntilCommitAndNoNewFileOutlivesAnAbandonedOne) {
+  std::string problem;
+  {
+    FileReplacement abandoned;
+    ASSERT_TRUE(abandoned.Begin(target, false, &problem)) << problem;
+    EXPECT_EQ(Entries(), 2u);  // the new file is there from the start
+    EXPECT_EQ(Read(), "old");
+  }
+  EXPECT_EQ(Entries(), 1u);
+  EXPECT_EQ(Read(), "old");
+
+  FileReplacement replacement;
+  ASSERT_TRUE(replacement.Begin(target, false, &problem)) << problem;
+  ASSERT_TRUE(replacement.Commit("new", &problem)) << problem;
+  EXPECT_EQ(Read(), "new");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FileReplacementTest, AFolderThatCannotBeWrittenIsKnownAtTheStart) {
+  std::string problem;
+  FileReplacement missing;
+  EXPECT_FALSE(missing.Begin(folder + "/no/list.m3u8", false, &problem));
+  EXPECT_NE(problem.find("cannot write " + folder + "/no/list.m3u8"), std::string::npos) << problem;
+  if (geteuid() != 0) {  // root writes into any folder
+    chmod(folder.c_str(), 0500);
+    FileReplacement refused;
+    EXPECT_FALSE(refused.Begin(target, false, &problem));
+    chmod(folder.c_str(), 0700);
+  }
+  EXPECT_EQ(Read(), "old");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The program ended from outside. No worker outlives a scan: the program is ended while one
+// of its workers hangs inside AdPlug (a preloaded library makes AdPlug's open of one file
+// wait for ever), by SIGKILL, which it cannot catch, and by the signals it stops on. The test
+// makes itself the subreaper of the program's descendants, so that a worker left behind
+// would become its child and be found. And play stops on those signals with their status.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_host.h"
+#include "program_run.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts opalsong with `args` in `folder`, the hang library preloaded; stdout goes to
+// `stdout_fd` (or a file in `folder` when -1) and stderr to a file in `folder`.
+pid_t StartHanging(const std::vector<std::string>& args, const std::string& folder,
+                   const std::string& hang_on, const std::string& note, int stdout_fd = -1) {
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+    env_texts.push_back(entry);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // The preloaded library comes before the sanitizer runtime; it calls on through it.
+  env_texts.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
+                      "verify_asan_link_order=0");
+  env_texts.push_back(std::string("LD_PRELOAD=") + OPALSONG_HANG_SHIM);
+  env_texts.push_back("OPALSONG_HANG_ON=" + hang_on);
+  env_texts.push_back("OPALSONG_HANG_NOTE=" + note);
+  std::vector<char*> env;
+  for (auto& text : env_texts) env.push_back(text.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argv_texts = {OPALSONG_EXE};
+  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& text : argv_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (stdout_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The process id the hang library noted, once it is there (waiting up to `seconds`); 0 if
+// none came.
+pid_t WaitForHang(const std::string& note, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    std::ifstream in(note);
+    long pid = 0;
+    if (in >> pid && pid > 0) return static_cast<pid_t>(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+// Waits up to `seconds` for `pid` to end; false (after killing it) when it did not.
+bool EndsWithin(pid_t pid, double seconds, int* status) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, status, 0);
+  return false;
+}
+
+// Reaps whatever becomes this process's child within `seconds`: answers the processes that
+// were still alive at the end (none, when no descendant survived).
+std::vector<pid_t> Survivors(double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0 && errno == ECHILD) return {};
+    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::vector<pid_t> alive;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    long parent;
+    if (rest >> state >> parent && parent == getpid())
+      alive.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
+  }
+  for (pid_t pid : alive) kill(pid, SIGKILL);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  return alive;
+}
+
+TEST(StopSignals, NoWorkerOutlivesTheScanHoweverItEnds) {
+  OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  ProgramSandbox sandbox;
+  const std::string work = sandbox.Work();
+  std::filesystem::create_directories(work + "/songs");
+  std::filesystem::copy_file(hsc, work + "/songs/a-hangs.hsc");
+  std::filesystem::copy_file(vib, work + "/songs/b.d00");
+  std::filesystem::copy_file(hsc, work + "/songs/c.hsc");
+  const std::string old_list = "#EXTM3U\n#EXTINF:1,kept\n/kept.hsc\n";
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+  struct Ending {
+    int signal_number;
+    int exit_status;  // -1: ended by the signal itself
+  };
+  for (const Ending& ending : {Ending{SIGKILL, -1}, Ending{SIGTERM, 143}, Ending{SIGHUP, 129},
+                               Ending{SIGINT, 130}}) {
+    SCOPED_TRACE(sigabbrev_np(ending.signal_number));
+    const std::string note = work + "/hung-" + std::to_string(ending.signal_number);
+    std::ofstream(work + "/list.m3u8") << old_list;
+    pid_t program = StartHanging({"scan", "songs", "--jobs", "2", "-o", "list.m3u8"}, work,
+                                 "/a-hangs.hsc", note);
+    ASSERT_GT(program, 0);
+    pid_t worker = WaitForHang(note, 20);
+    EXPECT_GT(worker, 0) << "no worker reached the hanging open";
+    EXPECT_NE(worker, program);
+    kill(program, ending.signal_number);
+    int status = 0;
+    if (!EndsWithin(program, 10, &status)) {
+      ADD_FAILURE() << "the program did not end within 10 s of the signal";
+      continue;
+    }
+    if (ending.exit_status < 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal_number);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ending.exit_status)
+          << "status " << status << ": " << LocalFileBytes(work + "/stderr");
+      EXPECT_NE(LocalFileBytes(work + "/stderr").find("list.m3u8 was left as it was"),
+                std::string::npos)
+          << LocalFileBytes(work + "/stderr");
+    }
+    EXPECT_EQ(Survivors(5), std::vector<pid_t>()) << "workers outlived the scan";
+    EXPECT_EQ(LocalFileBytes(work + "/list.m3u8"), old_list);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Playing into a pipe that nobody reads: the program waits in its write when the signal
+// comes, and still stops at once.
+TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
+  OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
+  ProgramSandbox sandbox;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", "", ends[1]);
+    close(ends[1]);
+    ASSERT_GT(program, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the pipe is full by then
+    kill(program, signal_number);
+    int status = 0;
+    EXPECT_TRUE(EndsWithin(program, 5, &status)) << "play did not stop";
+    close(ends[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number)
+        << "status " << status;
+    EXPECT_NE(LocalFileBytes(sandbox.Work() + "/stderr").find("interrupted"), std::string::npos)
+        << LocalFileBytes(sandbox.Work() + "/stderr");
+  }
+}
+
+}  // namespace
