@@ -11,6 +11,7 @@
 #include "decoder/extension_claims.h"
 #include "decoder/track_info.h"
 #include "host/class_guids.h"
+#include "platform/local_paths.h"
 #include "settings/integer_setting.h"
 
 namespace {
@@ -110,8 +111,10 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
   TextBuffer local_path;
   if (!ResolveTrackFile(path, Staged, local_path)) return false;
 
-  // 3. Recognition. File names are UTF-8 on this platform, so AdPlug gets the path as it is.
-  Player = CAdPlug::factory(local_path.Str(), emulator, CAdPlug::players, CProvider_Filesystem());
+  // 3. Recognition, with the path in the form AdPlug's narrow fopen takes.
+  std::string converted;
+  Player = CAdPlug::factory(AdplugFileName(local_path.Str(), converted), emulator,
+                            CAdPlug::players, CProvider_Filesystem());
   if (!Player) return false;
 
   // 4. Entry k of a subsong enumeration plays AdPlug subsong k - 1; 0 stands for subsong 0.

@@ -11,6 +11,7 @@
 #include "decoder/extension_claims.h"
 #include "host/utf8api.h"
 #include "platform/files.h"
+#include "platform/local_paths.h"
 #include "platform/text_compare.h"
 
 namespace {
@@ -85,7 +86,7 @@ LocationSplit SplitLocationPath(const char* path) {
 void StagedCopies::Delete() {
   if (!StagedTrackPath.Empty()) uDeleteFile(StagedTrackPath.Get());
   if (!StagedCompanionPath.Empty()) uDeleteFile(StagedCompanionPath.Get());
-  if (!StagingFolder.Empty()) RemoveDirectoryA(StagingFolder.Get());
+  if (!StagingFolder.Empty()) RemovePrivateFolder(StagingFolder.Get());
   StagedTrackPath.Set("");
   StagedCompanionPath.Set("");
   StagingFolder.Set("");
@@ -116,7 +117,7 @@ bool StageFile(const char* folder, uint32_t folder_length, const char* name, Tex
     return false;
   }
   target.Set(copies.StagingFolder.Get());
-  target.Append("/");
+  target.Append(kPathSeparator);
   target.Append(name);
 
   HANDLE handle =

@@ -1,8 +1,11 @@
-// The host's UTF-8 wrappers of Windows calls (utf8api). Provided by opalsong_platform.
+// The host's UTF-8 wrappers of Windows calls (utf8api), with C linkage so that any host's
+// DLL can provide them. Provided by opalsong_platform here, by utf8api.dll on Windows.
 #pragma once
 
 #include "host/text.h"
 #include "platform/win32_types.h"
+
+extern "C" {
 
 // Sets `out` to the temporary folder: $TMPDIR, or /tmp when that is unset or empty, without
 // a trailing separator. Answers the text's length.
@@ -31,3 +34,5 @@ LRESULT uSendDlgItemMessageText(HWND dialog, UINT id, UINT message, WPARAM wpara
 // answers 0 when equal, <0 or >0 otherwise. Bytes that are not valid UTF-8 are compared as
 // bytes, after every code point; a null text sorts before any text.
 int stricmp_utf8(const char* a, const char* b);
+
+}  // extern "C"
