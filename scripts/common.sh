@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: install what the build needs, configure and build.
 # shellcheck shell=bash
 
-OPALSONG_PACKAGES=(cmake g++ make pkg-config libadplug-dev libbinio-dev libarchive-dev
+OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
   libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.

@@ -47,9 +47,10 @@ bool IsRuntimeFrame(const std::string& frame) {
   return false;
 }
 
+// AdPlug and libbinio are compiled into the component from the sources laid out in _deps/.
 bool IsAdPlugFrame(const std::string& frame) {
-  return frame.find("libadplug") != std::string::npos ||
-         frame.find("libbinio") != std::string::npos;
+  return frame.find("/_deps/adplug/") != std::string::npos ||
+         frame.find("/_deps/libbinio/") != std::string::npos;
 }
 
 // The frame text of a stack line ("#N 0x... in FRAME" from a sanitizer, "#N 0x... in FRAME"
@@ -91,8 +92,7 @@ Outcome ClassifyFault(const std::string& err) {
   if (undefined != std::string::npos) {
     const size_t line_start = err.rfind('\n', undefined) + 1;  // 0 when on the first line
     const std::string line = err.substr(line_start, err.find('\n', undefined) - line_start);
-    // Code of AdPlug's that is checked can only be inlined from its headers.
-    const bool ours = line.compare(0, 12, "/usr/include") != 0;
+    const bool ours = !IsAdPlugFrame(line) && line.compare(0, 12, "/usr/include") != 0;
     return {"fault", ours ? "ours" : "AdPlug", line};
   }
   return Placed("fault", FirstCodeFrame(err));
