@@ -274,7 +274,7 @@ void WalkFolder(const std::string& folder, std::vector<std::string>* files) {
     if (is_folder) {
       WalkFolder(folder + "\\" + name, files);
     } else {
-      files.push_back(folder + "\\" + name);
+      files->push_back(folder + "\\" + name);
     }
   }
 }
