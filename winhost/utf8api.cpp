@@ -57,12 +57,4 @@ LRESULT uSendDlgItemMessageText(HWND dialog, UINT id, UINT message, WPARAM wpara
                              reinterpret_cast<LPARAM>(text ? wide.c_str() : nullptr));
 }
 
-int stricmp_utf8(const char* a, const char* b) {
-  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
-  const std::wstring left = WideFromUtf8(a);
-  const std::wstring right = WideFromUtf8(b);
-  // Ordinal, ignoring case: the same answer in every locale.
-  const int order = CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()),
-                                         right.c_str(), static_cast<int>(right.size()), TRUE);
-  return order - CSTR_EQUAL;
-}
+// stricmp_utf8 is the Linux host's own (platform/utf8_compare.cpp), so both hosts answer alike.
