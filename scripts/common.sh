@@ -1,11 +1,12 @@
 # Shared by run.sh and test.sh: install what the build needs, configure and build.
 # shellcheck shell=bash
 
-# The last four are the Windows target's: MinGW-w64 and Wine, whose 32-bit part is an i386
-# package (ensure_packages adds the architecture).
+# Then the Windows target's: MinGW-w64 and Wine, whose 32-bit part is an i386 package
+# (ensure_packages adds the architecture), and for the screenshot of the real page a virtual
+# X screen, its capture and ImageMagick.
 OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
   libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev
-  g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386)
+  g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
 ensure_packages() {

@@ -4,7 +4,7 @@
 //     play PATH [-o OUT.wav] [--subsong N] [--from S] [--seconds S]
 //     info PATH [--json]
 //     list PATH
-//     prefs [--rate HZ] [--core mame|orvane] [--claim EXT]... [--unclaim EXT]...
+//     prefs [--rate HZ] [--core mame|orvane] [--claim EXT]... [--unclaim EXT]... [--show S]
 // Exit status: 0 success, 1 a path or store that cannot be used, 2 a usage error.
 #include <algorithm>
 #include <cmath>
@@ -317,6 +317,8 @@ int Prefs(Session& session, const Arguments& args) {
   choices.core = args.Value("core");
   choices.claim = args.Values("claim");
   choices.unclaim = args.Values("unclaim");
+  if (args.Has("show") && !ParseSeconds(args.Value("show"), &choices.show_seconds))
+    return Fail(kUsage, "--show needs seconds");
   if (!choices.core.empty() && choices.core != "mame" && choices.core != "orvane")
     return Fail(kUsage, "--core is mame or orvane");
   auto* page = static_cast<PreferencesPageService*>(

@@ -1,5 +1,7 @@
 #include "winhost/page_driver.h"
 
+#include <cstdio>
+
 #include "winhost/wide_text.h"
 
 namespace {
@@ -109,6 +111,31 @@ std::string Report(const PageControls& controls) {
   return text + "\n";
 }
 
+// Shows the frame around the page and keeps it on the screen for `seconds`.
+void Show(HWND frame, HWND page, double seconds) {
+  RECT page_rect;
+  GetWindowRect(page, &page_rect);
+  RECT frame_rect = {0, 0, page_rect.right - page_rect.left, page_rect.bottom - page_rect.top};
+  AdjustWindowRectEx(&frame_rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  SetWindowPos(frame, nullptr, 0, 0, frame_rect.right - frame_rect.left,
+               frame_rect.bottom - frame_rect.top, SWP_NOZORDER);
+  ShowWindow(frame, SW_SHOWNORMAL);
+  ShowWindow(page, SW_SHOW);
+  UpdateWindow(frame);
+  GetWindowRect(page, &page_rect);
+  std::fprintf(stderr, "page at %ld,%ld size %ldx%ld\n", page_rect.left, page_rect.top,
+               page_rect.right - page_rect.left, page_rect.bottom - page_rect.top);
+  const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  MSG message;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(20);
+  }
+}
+
 }  // namespace
 
 bool DrivePage(PreferencesPageService* page, const PageChoices& choices, PageReport* report,
@@ -138,6 +165,7 @@ bool DrivePage(PreferencesPageService* page, const PageChoices& choices, PageRep
     return false;
   }
   const bool made = MakeChoices(dialog, controls, choices, problem);
+  if (made && choices.show_seconds > 0) Show(frame, dialog, choices.show_seconds);
   report->text = Report(controls);
   DestroyWindow(frame);  // the page goes with it and stores the extension list
   return made;

@@ -11,6 +11,9 @@ struct PageChoices {
   std::string core;                  // "mame", "orvane" or empty
   std::vector<std::string> claim;    // extensions, with or without their dot
   std::vector<std::string> unclaim;
+  // When above 0: the frame is shown, sized to the page, for this long after the choices
+  // (for a screenshot), and the page's place on the screen goes to stderr first.
+  double show_seconds = 0;
 };
 
 struct PageReport {
