@@ -6,8 +6,9 @@
 
 namespace {
 
-FileSystemService* FileSystemAt(HostServices* services, int32_t index) {
-  return static_cast<FileSystemService*>(services->Lookup(class_guids::kFileSystem, index));
+ServiceRef<FileSystemService> FileSystemAt(HostServices* services, int32_t index) {
+  return ServiceRef<FileSystemService>(
+      static_cast<FileSystemService*>(services->Lookup(class_guids::kFileSystem, index)));
 }
 
 }  // namespace
@@ -20,27 +21,20 @@ HostFile* OpenHostFile(const char* path, int32_t mode) {
   TextBuffer canonical;
   bool have_canonical = false;
   for (int32_t index = 0; !have_canonical; ++index) {
-    FileSystemService* system = FileSystemAt(services, index);
+    ServiceRef<FileSystemService> system = FileSystemAt(services, index);
     if (!system) break;
     canonical.Set("");
     have_canonical = system->CanonicalForm(path, &canonical) != 0;
-    system->ReleaseReference();
   }
   const char* opened_path = have_canonical ? canonical.Get() : path;
 
   // The first file system that serves that path makes the file; no other one is asked.
   for (int32_t index = 0;; ++index) {
-    FileSystemService* system = FileSystemAt(services, index);
+    ServiceRef<FileSystemService> system = FileSystemAt(services, index);
     if (!system) return nullptr;
-    if (system->Owns(opened_path) == 0) {
-      system->ReleaseReference();
-      continue;
-    }
-    HostFile* file = system->CreateHostFile(opened_path);
-    system->ReleaseReference();
-    if (!file) return nullptr;
-    if (file->Open(opened_path, mode)) return file;
-    file->ReleaseReference();
-    return nullptr;
+    if (system->Owns(opened_path) == 0) continue;
+    ServiceRef<HostFile> file(system->CreateHostFile(opened_path));
+    if (!file || !file->Open(opened_path, mode)) return nullptr;
+    return file.release();
   }
 }

@@ -1,6 +1,7 @@
 // The component's side of the host's file layer.
 #pragma once
 
+#include "host/service_ref.h"
 #include "host/services.h"
 
 // Opens `path` through the host's file systems: the first one that gives a canonical form

@@ -2,6 +2,8 @@
 // the component interface, read without a lock.
 #pragma once
 
+#include <atomic>
+
 #include "host/services.h"
 
 // Stored by the export on every call; the services object is never released.
@@ -13,9 +15,13 @@ HostServices* StoredHostServices();
 // The stored module instance handle, or null before the export has run.
 HINSTANCE ModuleInstanceHandle();
 
-// Owns the private copy of the component label. Constant-initialised, so it is usable before
-// any static of the module is constructed; its one instance is the first object of the
-// module's start-up unit, so it is destroyed, and the copy freed, last.
+// Owns the private copies of the component label. The host may set its texts while a
+// message or the version record is using the label on another thread, so a copy is never
+// changed or freed while the module is loaded: each new label is published by swapping one
+// pointer, and every copy stays on a list (a text set again reuses its copy) until unload.
+// Constant-initialised, so it is usable before any static of the module is constructed; its
+// one instance is the first object of the module's start-up unit, so it is destroyed, and
+// the copies freed, last.
 class ComponentLabelStorage {
  public:
   constexpr ComponentLabelStorage() = default;
@@ -23,14 +29,19 @@ class ComponentLabelStorage {
   ComponentLabelStorage(const ComponentLabelStorage&) = delete;
   ComponentLabelStorage& operator=(const ComponentLabelStorage&) = delete;
 
-  char* text = nullptr;  // null while the label is unset
+  struct Copy {
+    Copy* next;
+    const char* text;  // zero-terminated, in the same allocation right behind the record
+  };
+  std::atomic<const char*> current{nullptr};  // null while the label is unset
+  std::atomic<Copy*> copies{nullptr};         // every copy made, newest first
 };
 extern ComponentLabelStorage ComponentLabelCopy;
 
 // Replaces the component label with a private copy of `label`; an empty or null text
-// leaves it unset.
+// leaves it unset. Safe beside readers on other threads; takes no lock.
 void SetComponentLabel(const char* label);
-// The label, or the empty text while it is unset.
+// The label, or the empty text while it is unset. The text stays valid until unload.
 const char* ComponentLabel();
 
 // The three messages the component ever shows, all at level 3.

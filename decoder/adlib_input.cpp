@@ -9,6 +9,7 @@
 #include "component/module_values.h"
 #include "decoder/emulator_slot.h"
 #include "decoder/extension_claims.h"
+#include "decoder/staging_provider.h"
 #include "decoder/track_info.h"
 #include "host/class_guids.h"
 #include "platform/local_paths.h"
@@ -61,7 +62,7 @@ void AdlibInput::Close() {
   Staged.Delete();
 }
 
-bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, uint32_t flags) {
+bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, OpenFlags flags) {
   try {
     return OpenTrackSteps(info, flags);
   } catch (...) {
@@ -73,7 +74,7 @@ bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, uint32_t flags
   }
 }
 
-bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
+bool AdlibInput::OpenTrackSteps(TrackInfo* info, OpenFlags flags) {
   const bool decoding = (flags & kOpenDecode) != 0;
   if (OpenCalled) {
     // A second open would orphan the player and emulator of the first. A decoding one still
@@ -111,10 +112,11 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, uint32_t flags) {
   TextBuffer local_path;
   if (!ResolveTrackFile(path, Staged, local_path)) return false;
 
-  // 3. Recognition, with the path in the form AdPlug's narrow fopen takes.
+  // 3. Recognition, with the path in the form AdPlug's narrow fopen takes. A staged song's
+  // loader finds any further companion it asks for staged beside it.
   std::string converted;
   Player = CAdPlug::factory(AdplugFileName(local_path.Str(), converted), emulator,
-                            CAdPlug::players, CProvider_Filesystem());
+                            CAdPlug::players, StagingFileProvider(path, Staged, true));
   if (!Player) return false;
 
   // 4. Entry k of a subsong enumeration plays AdPlug subsong k - 1; 0 stands for subsong 0.
@@ -206,5 +208,6 @@ void AdlibInput::Abort() {}
 bool AdlibInput::DynamicInfo(TrackInfo*, bool*, double*) { return false; }
 
 DecoderService* CreateAdlibInput() {
-  return new (std::nothrow) AdlibInput(FrequencySetting.value, Opl2CoreSetting.value);
+  return new (std::nothrow) AdlibInput(FrequencySetting.value.load(std::memory_order_relaxed),
+                                       Opl2CoreSetting.value.load(std::memory_order_relaxed));
 }

@@ -13,10 +13,6 @@ class Copl;
 class CPlayer;
 class CSilentopl;
 
-// Open flags.
-constexpr uint32_t kOpenFillInfo = 1;  // fill the track information
-constexpr uint32_t kOpenDecode = 2;    // blocks will be asked for: claim the emulator slot
-
 constexpr uint32_t kSampleBufferBytes = 65536;
 
 class AdlibInput final : public DecoderService {
@@ -29,7 +25,7 @@ class AdlibInput final : public DecoderService {
   int32_t ReleaseReference() override;
   int32_t AddReference() override;
   ServiceBase* QueryService(const GUID* class_guid) override;
-  bool OpenTrack(HostFile* reader, TrackInfo* info, uint32_t flags) override;
+  bool OpenTrack(HostFile* reader, TrackInfo* info, OpenFlags flags) override;
   bool AcceptsContentType(const char* content_type, const char* path) override;
   bool AcceptsFileName(const char* path, const char* extension) override;
   int32_t WriteTags(HostFile* file, const TrackInfo* info) override;
@@ -66,7 +62,7 @@ class AdlibInput final : public DecoderService {
   ~AdlibInput();
   // Player first, then the slot's emulator, the silent one, then the staged files.
   void Close();
-  bool OpenTrackSteps(TrackInfo* info, uint32_t flags);
+  bool OpenTrackSteps(TrackInfo* info, OpenFlags flags);
 
   bool OpenCalled = false;  // one OpenTrack per instance
 };

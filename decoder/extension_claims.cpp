@@ -84,9 +84,9 @@ const char kFileTypeMask[] =
 bool IsClaimedExtension(const char* extension) {
   if (!extension) return false;
   // Each mask is read once: the page may rewrite it on another thread meanwhile.
-  uint32_t primary = static_cast<uint32_t>(ExtensionSupportSetting.value);
+  uint32_t primary = static_cast<uint32_t>(ExtensionSupportSetting.value.load(std::memory_order_relaxed));
   if (MatchesRows(extension, PrimaryExtensionTable, kPrimaryRows, primary)) return true;
-  uint32_t secondary = static_cast<uint32_t>(ExtensionSupport2Setting.value);
+  uint32_t secondary = static_cast<uint32_t>(ExtensionSupport2Setting.value.load(std::memory_order_relaxed));
   return MatchesRows(extension, SecondaryExtensionTable, kSecondaryRows, secondary);
 }
 
@@ -124,12 +124,6 @@ PathExtension ExtensionOfPath(const char* path) {
 
 bool AcceptsFileNameTest(const char*, const char* extension) {
   return IsClaimedExtension(extension);
-}
-
-ServiceBase* AdlibFileType::QueryService(const GUID* class_guid) {
-  if (!class_guid || *class_guid != class_guids::kFileType) return nullptr;
-  AddReference();
-  return this;
 }
 
 bool AdlibFileType::TypeName(uint32_t index, TextReceiver* out) {

@@ -32,11 +32,8 @@ bool AcceptsFileNameTest(const char* path, const char* extension);
 inline constexpr const char kFileTypeName[] = "AdPlug files";
 extern const char kFileTypeMask[];
 
-class AdlibFileType final : public FileTypeService {
+class AdlibFileType final : public StaticService<FileTypeService, &class_guids::kFileType> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID* class_guid) override;
   uint32_t TypeCount() override { return 1; }
   bool TypeName(uint32_t index, TextReceiver* out) override;
   bool TypeMask(uint32_t index, TextReceiver* out) override;

@@ -20,6 +20,9 @@ constexpr char kStagingFolderPrefix[] = "opalsong-";
 constexpr char kKsmCompanion[] = "insts.dat";
 constexpr char kSciCompanionSuffix[] = "patch.003";
 constexpr size_t kSciNameBytes = 3;  // of the track's name, before the suffix
+static_assert(kSciNameBytes + sizeof kSciCompanionSuffix <= sizeof(CompanionName::text) &&
+                  sizeof kKsmCompanion <= sizeof(CompanionName::text),
+              "companion names fit");
 
 // The copy must land inside its private folder under the member's own name.
 bool IsStageableName(const char* name) {
@@ -37,23 +40,15 @@ bool EnsureStagingFolder(StagedCopies& copies) {
   if (!CreatePrivateFolder(temporary.Get(), kStagingFolderPrefix, folder, sizeof folder)) {
     return false;
   }
-  copies.StagingFolder.Set(folder);
+  try {
+    copies.StagingFolder.Set(folder);
+  } catch (...) {
+    // No memory to record it: a folder nobody knows of would be left behind.
+    RemoveDirectoryA(folder);
+    throw;
+  }
   return true;
 }
-
-// Releases the source on every way out of StageFile.
-class SourceHold {
- public:
-  explicit SourceHold(HostFile* file) : file_(file) {}
-  ~SourceHold() {
-    if (file_) file_->ReleaseReference();
-  }
-  SourceHold(const SourceHold&) = delete;
-  SourceHold& operator=(const SourceHold&) = delete;
-
- private:
-  HostFile* file_;
-};
 
 }  // namespace
 
@@ -86,10 +81,29 @@ LocationSplit SplitLocationPath(const char* path) {
 void StagedCopies::Delete() {
   if (!StagedTrackPath.Empty()) uDeleteFile(StagedTrackPath.Get());
   if (!StagedCompanionPath.Empty()) uDeleteFile(StagedCompanionPath.Get());
+  for (const TextBuffer& path : LoaderCompanionPaths) {
+    if (!path.Empty()) uDeleteFile(path.Get());
+  }
   if (!StagingFolder.Empty()) RemovePrivateFolder(StagingFolder.Get());
   StagedTrackPath.Set("");
   StagedCompanionPath.Set("");
+  LoaderCompanionPaths.clear();
   StagingFolder.Set("");
+}
+
+CompanionName FixedCompanionOf(const char* path) {
+  CompanionName companion{};
+  if (!path) return companion;
+  const PathExtension extension = ExtensionOfPath(path);
+  if (lstrcmpiA(extension.text, "sci") == 0) {
+    const char* name = path + SplitLocationPath(path).name_offset;
+    const size_t kept = strnlen(name, kSciNameBytes);
+    std::memcpy(companion.text, name, kept);
+    std::memcpy(companion.text + kept, kSciCompanionSuffix, sizeof kSciCompanionSuffix);
+  } else if (lstrcmpiA(extension.text, "ksm") == 0) {
+    std::memcpy(companion.text, kKsmCompanion, sizeof kKsmCompanion);
+  }
+  return companion;
 }
 
 bool StageFile(const char* folder, uint32_t folder_length, const char* name, TextBuffer& target,
@@ -99,9 +113,9 @@ bool StageFile(const char* folder, uint32_t folder_length, const char* name, Tex
   TextBuffer source;
   source.Set(folder, folder_length > INT32_MAX ? -1 : static_cast<int32_t>(folder_length));
   source.Append(name);
-  HostFile* file = OpenHostFile(source.Get(), 1);
+  // The source stays open until the copy has been written, and is released on every way out.
+  ServiceRef<HostFile> file(OpenHostFile(source.Get(), 1));
   if (!file) return false;
-  SourceHold hold(file);
 
   // Taking the low 32 bits of a larger size would silently stage a cut-off copy.
   uint64_t reported_size = file->Size();
@@ -152,15 +166,9 @@ bool ResolveTrackFile(const char* path, StagedCopies& copies, TextBuffer& local_
   if (!StageFile(path, split.name_offset, name, copies.StagedTrackPath, copies)) return false;
 
   // The companion's outcome is AdPlug's loader's to judge.
-  PathExtension extension = ExtensionOfPath(path);
-  if (lstrcmpiA(extension.text, "sci") == 0) {
-    char companion[kSciNameBytes + sizeof kSciCompanionSuffix];
-    size_t kept = strnlen(name, kSciNameBytes);
-    std::memcpy(companion, name, kept);
-    std::memcpy(companion + kept, kSciCompanionSuffix, sizeof kSciCompanionSuffix);
-    StageFile(path, split.name_offset, companion, copies.StagedCompanionPath, copies);
-  } else if (lstrcmpiA(extension.text, "ksm") == 0) {
-    StageFile(path, split.name_offset, kKsmCompanion, copies.StagedCompanionPath, copies);
+  const CompanionName companion = FixedCompanionOf(path);
+  if (companion.text[0] != '\0') {
+    StageFile(path, split.name_offset, companion.text, copies.StagedCompanionPath, copies);
   }
   local_path.Set(copies.StagedTrackPath.Get());
   return true;

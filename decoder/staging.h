@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/text.h"
 
@@ -21,13 +22,24 @@ LocationSplit SplitLocationPath(const char* path);
 // same time never meet; the companion goes beside the track under its fixed name.
 struct StagedCopies {
   TextBuffer StagedTrackPath;      // the track's copy, empty when none
-  TextBuffer StagedCompanionPath;  // the companion's copy, empty when none
-  TextBuffer StagingFolder;        // the private folder, empty until the first copy is made
+  TextBuffer StagedCompanionPath;  // the fixed companion's copy, empty when none
+  // Further companions, staged beside the track when AdPlug's loader asked for them
+  // (StagingFileProvider), in the order asked.
+  std::vector<TextBuffer> LoaderCompanionPaths;
+  TextBuffer StagingFolder;  // the private folder, empty until the first copy is made
 
-  // Deletes the track's copy, then the companion's, then the private folder; failures are
-  // ignored. Leaves all three texts empty.
+  // Deletes the track's copy, then the fixed companion's, then the further companions, then
+  // the private folder; failures are ignored. Leaves it all empty.
   void Delete();
 };
+
+// The companion staged together with a track of this host path, chosen by its extension
+// (compared ignoring case): "insts.dat" for ".ksm", the first three bytes of the track's
+// name followed by "patch.003" for ".sci"; the empty text for every other extension.
+struct CompanionName {
+  char text[16];
+};
+CompanionName FixedCompanionOf(const char* path);
 
 // Copies the host file `folder` + `name` to `name` inside the owner's private folder and
 // writes the copy's path into `target`. Fails (answering false) when the source cannot be
@@ -38,6 +50,7 @@ bool StageFile(const char* folder, uint32_t folder_length, const char* name, Tex
                StagedCopies& copies);
 
 // Resolves a location path to the local file AdPlug opens: a plain path loses its scheme
-// prefix; an archive member is staged, with the companion of a ".sci" or ".ksm" track.
-// Answers false when the track cannot be staged.
+// prefix; an archive member is staged, with its fixed companion (FixedCompanionOf) when it
+// has one. Answers false when the track cannot be staged. Other companions are staged by a
+// StagingFileProvider when the loader asks for them.
 bool ResolveTrackFile(const char* path, StagedCopies& copies, TextBuffer& local_path);

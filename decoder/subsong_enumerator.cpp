@@ -10,24 +10,11 @@
 #include "component/host_access.h"
 #include "decoder/extension_claims.h"
 #include "decoder/staging.h"
+#include "decoder/staging_provider.h"
 #include "host/class_guids.h"
 #include "platform/local_paths.h"
 
 namespace {
-
-// Releases a file the enumeration opened itself, on every way out.
-class OwnFileHold {
- public:
-  explicit OwnFileHold(HostFile* file) : file_(file) {}
-  ~OwnFileHold() {
-    if (file_) file_->ReleaseReference();
-  }
-  OwnFileHold(const OwnFileHold&) = delete;
-  OwnFileHold& operator=(const OwnFileHold&) = delete;
-
- private:
-  HostFile* file_;
-};
 
 // Deletes the staged copy (and its private folder) on every way out.
 class StagedCopiesHold {
@@ -43,12 +30,6 @@ class StagedCopiesHold {
 
 }  // namespace
 
-ServiceBase* AdlibSubsongEnumerator::QueryService(const GUID* class_guid) {
-  if (!class_guid || *class_guid != class_guids::kSubsongEnumerator) return nullptr;
-  AddReference();
-  return this;
-}
-
 int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* receiver,
                                           HostFile* file) {
   if (!path || !receiver) return 0;
@@ -58,17 +39,17 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
   try {
     // 2. Without a file from the host, the path must at least open through it; the file
     // opened here is never read.
-    HostFile* own_file = nullptr;
+    ServiceRef<HostFile> own_file;
     if (!file) {
-      own_file = OpenHostFile(path, 1);
+      own_file.reset(OpenHostFile(path, 1));
       if (!own_file) return 0;
     }
-    OwnFileHold own_file_hold(own_file);
 
     // 3. No sound is made, so no emulator slot is needed.
     CSilentopl silent;
 
-    // 4. The local file: an archive member is staged alone, without a companion.
+    // 4. The local file: an archive member is staged alone; a companion is staged only if
+    // the loader asks for it (5).
     StagedCopies copies;
     StagedCopiesHold copies_hold(copies);
     LocationSplit split = SplitLocationPath(path);
@@ -83,11 +64,11 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
       local_path = copies.StagedTrackPath.Get();
     }
 
-    // 5. The load; AdPlug reads the whole file while it runs.
+    // 5. The load; AdPlug reads the whole file, and any companion, while it runs.
     std::string converted;
     std::unique_ptr<CPlayer> player(CAdPlug::factory(AdplugFileName(local_path, converted),
                                                      &silent, CAdPlug::players,
-                                                     CProvider_Filesystem()));
+                                                     StagingFileProvider(path, copies, false)));
     // 6. So the copy can go now, before the host sees any entry.
     copies.Delete();
     if (!player) return 0;

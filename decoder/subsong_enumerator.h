@@ -23,11 +23,9 @@ class SubsongLocation final : public TrackLocation {
 
 // The subsong enumerator service. Stateless: its reference operations do nothing, and the
 // module keeps one instance for its lifetime.
-class AdlibSubsongEnumerator final : public SubsongEnumeratorService {
+class AdlibSubsongEnumerator final
+    : public StaticService<SubsongEnumeratorService, &class_guids::kSubsongEnumerator> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID* class_guid) override;
 
   // Loads the file once through AdPlug with a silent emulator (an archive member from a
   // staged copy that is deleted again right after the load) and, when the player has more

@@ -17,9 +17,10 @@ constexpr double kMillisecondsPerSecond = 1000.0;
 constexpr int kOutputChannels = 2;
 constexpr int kOutputBitsPerSample = 16;
 
-// AdPlug's texts are ANSI; an empty one gives no field at all.
+// AdPlug's texts are ANSI, and end at their first zero byte: several players hand out
+// fixed-size fields, which are empty when their first byte is 0. An empty one gives no field.
 void AddAnsiTextIfAny(TrackInfo* info, const char* name, const std::string& text) {
-  if (!text.empty()) AddMetaFromAnsi(info, name, text.c_str());
+  if (!text.empty() && text[0] != '\0') AddMetaFromAnsi(info, name, text.c_str());
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ class CountingChunk final : public AudioChunk {
 // Open: a decoder instance on an EdLib song named by the fuzzed name, blocks and a seek when
 // it decodes, its release; then, when asked, a subsong enumeration of the same member.
 void OpenAndRelease(TestHost& host, const std::string& path, Reader& in, const Faults& faults,
-                    bool second_core, uint32_t flags, bool enumerate) {
+                    bool second_core, OpenFlags flags, bool enumerate) {
   D00Song song;
   song.subsong_rows.assign(1 + in.Byte() % 4, 0);
   for (uint8_t& rows : song.subsong_rows) rows = static_cast<uint8_t>(1 + in.Byte() % 31);
@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (faults.report_size && !open) host.ReportSizeOf(path, faults.reported_size);
     if (faults.fail_writes) SetWriteFailureForTesting(faults.write_limit);
     if (open) {
-      static const uint32_t kOpenFlags[] = {kOpenFillInfo, kOpenDecode, kOpenFillInfo | kOpenDecode,
+      static const OpenFlags kOpenFlags[] = {kOpenFillInfo, kOpenDecode, kOpenFillInfo | kOpenDecode,
                                             kOpenFillInfo | kOpenDecode};
       OpenAndRelease(host, path, in, faults, (flags & 0x04) != 0, kOpenFlags[flags >> 6],
                      (flags & 0x20) != 0);

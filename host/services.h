@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "host/class_guids.h"
 #include "host/guid.h"
 #include "host/text.h"
 #include "platform/win32_types.h"
@@ -27,6 +28,21 @@ class ServiceBase {
 
  protected:
   ~ServiceBase() = default;
+};
+
+// The base of every static service: one instance that lives as long as its module, so it
+// keeps no count. Its reference operations do nothing and answer 1, and QueryService answers
+// the instance itself for the class `*kAnswersTo` and null for every other GUID (for every
+// GUID when `kAnswersTo` is null). Stateless, so any thread may call it.
+template <class Interface, const GUID* kAnswersTo = nullptr>
+class StaticService : public Interface {
+ public:
+  int32_t ReleaseReference() final { return 1; }
+  int32_t AddReference() final { return 1; }
+  ServiceBase* QueryService(const GUID* class_guid) final {
+    if (kAnswersTo == nullptr || !class_guid || *class_guid != *kAnswersTo) return nullptr;
+    return this;
+  }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -165,13 +181,23 @@ class SubsongEnumeratorService : public ServiceBase {
   virtual int32_t Enumerate(const char* path, LocationReceiver* receiver, HostFile* file) = 0;
 };
 
+// What DecoderService::OpenTrack is asked to do, one bit each; either bit may be set alone,
+// or both, and other bits are ignored. Passed as a 32-bit unsigned number.
+enum OpenFlags : uint32_t {
+  kOpenFillInfo = 1,  // write the track's information into the TrackInfo record
+  kOpenDecode = 2,    // blocks will be asked for: the open claims the one emulator
+};
+constexpr OpenFlags operator|(OpenFlags a, OpenFlags b) {
+  return static_cast<OpenFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+
 // Class {D63655B2-B0CE-4069-BDF9-E364E43FF23C}. One counted instance per track, created
 // with count 1; the operations of one instance are called by one thread at a time.
 class DecoderService : public ServiceBase {
  public:
   // Flags: 1 fill `info`, 2 open for decoding. `reader` is ignored. Answers whether a
   // player was built (and, for decoding, the emulator is this instance's).
-  virtual bool OpenTrack(HostFile* reader, TrackInfo* info, uint32_t flags) = 0;
+  virtual bool OpenTrack(HostFile* reader, TrackInfo* info, OpenFlags flags) = 0;
   virtual bool AcceptsContentType(const char* content_type, const char* path) = 0;
   // Whether the component takes a file with this extension (no dot); the path is not read.
   virtual bool AcceptsFileName(const char* path, const char* extension) = 0;

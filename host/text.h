@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 // The host's growable text, passed to any operation that hands a text out. Called on the
@@ -30,13 +31,21 @@ class TextBuffer final : public TextReceiver {
   void Append(const char* text, int32_t max_length = -1) override {
     if (text) text_.append(text, Span(text, max_length));
   }
+  // `text` may point into this buffer's own text (its start or anywhere inside it): the new
+  // text is then built apart and swapped in, since copying within one buffer would read
+  // bytes it has already overwritten.
   void Set(const char* text, int32_t max_length = -1) override {
-    if (text == text_.c_str()) {  // setting a text to itself, possibly shortened
-      text_.resize(Span(text, max_length));
+    if (!text) {
+      text_.clear();
       return;
     }
-    text_.clear();
-    Append(text, max_length);
+    const size_t span = Span(text, max_length);
+    if (IsOwnText(text)) {
+      std::string next(text, span);
+      text_.swap(next);
+      return;
+    }
+    text_.assign(text, span);
   }
   void Truncate(uint32_t length) override {
     if (length < text_.size()) text_.resize(length);
@@ -52,6 +61,10 @@ class TextBuffer final : public TextReceiver {
     const void* zero = std::memchr(text, 0, static_cast<size_t>(max_length));
     return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text)
                 : static_cast<size_t>(max_length);
+  }
+  bool IsOwnText(const char* text) const {
+    const std::less_equal<const char*> at_or_before;
+    return at_or_before(text_.data(), text) && at_or_before(text, text_.data() + text_.size());
   }
   std::string text_;
 };

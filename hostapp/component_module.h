@@ -5,34 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "host/service_ref.h"
 #include "host/services.h"
-
-// One reference on a service instance, released when the holder goes.
-template <class Service>
-class ServiceRef {
- public:
-  ServiceRef() = default;
-  explicit ServiceRef(Service* service) : service_(service) {}
-  ServiceRef(ServiceRef&& other) noexcept : service_(std::exchange(other.service_, nullptr)) {}
-  ServiceRef& operator=(ServiceRef&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      service_ = std::exchange(other.service_, nullptr);
-    }
-    return *this;
-  }
-  ~ServiceRef() { Reset(); }
-
-  Service* operator->() const { return service_; }
-  Service* get() const { return service_; }
-  explicit operator bool() const { return service_ != nullptr; }
-  void Reset() {
-    if (service_) std::exchange(service_, nullptr)->ReleaseReference();
-  }
-
- private:
-  Service* service_ = nullptr;
-};
 
 class ComponentModule {
  public:

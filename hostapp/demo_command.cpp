@@ -58,7 +58,7 @@ int RunDemo(const GlobalOptions& options) {
   }
   TrackPath path = MakeTrackPath(demo.Path());
   OpenedTrack track(path.full, 0);
-  problem = OpenTrackFile(session.Component(), path, kOpenInfo | kOpenDecode, &track);
+  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo | kOpenDecode, &track);
   if (!problem.empty()) {
     PrintError("the demo song " + path.Name() + ": " + problem);
     return kExitFailure;

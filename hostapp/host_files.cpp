@@ -101,9 +101,6 @@ bool IsMemberPath(const char* path) { return path && std::strchr(path, '|'); }
 
 }  // namespace
 
-ServiceBase* ArchiveFileSystem::QueryService(const GUID* class_guid) {
-  return class_guid && *class_guid == class_guids::kFileSystem ? this : nullptr;
-}
 int32_t ArchiveFileSystem::CanonicalForm(const char*, TextReceiver*) { return 0; }
 int32_t ArchiveFileSystem::Owns(const char* path) { return IsMemberPath(path) ? 1 : 0; }
 HostFile* ArchiveFileSystem::CreateHostFile(const char* path) {
@@ -111,9 +108,6 @@ HostFile* ArchiveFileSystem::CreateHostFile(const char* path) {
   return new (std::nothrow) MemberFile();
 }
 
-ServiceBase* LocalFileSystem::QueryService(const GUID* class_guid) {
-  return class_guid && *class_guid == class_guids::kFileSystem ? this : nullptr;
-}
 int32_t LocalFileSystem::CanonicalForm(const char*, TextReceiver*) { return 0; }
 int32_t LocalFileSystem::Owns(const char* path) { return path && !IsMemberPath(path) ? 1 : 0; }
 HostFile* LocalFileSystem::CreateHostFile(const char* path) {

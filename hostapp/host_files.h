@@ -7,22 +7,17 @@
 
 // Serves every path that contains '|': the member named after the first '|' of the archive
 // named before it. Its files hold the member's bytes, read whole when they are opened.
-class ArchiveFileSystem final : public FileSystemService {
+class ArchiveFileSystem final
+    : public StaticService<FileSystemService, &class_guids::kFileSystem> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID* class_guid) override;
   int32_t CanonicalForm(const char* path, TextReceiver* out) override;
   int32_t Owns(const char* path) override;
   HostFile* CreateHostFile(const char* path) override;
 };
 
 // Serves every other path as a local file, opened read-only.
-class LocalFileSystem final : public FileSystemService {
+class LocalFileSystem final : public StaticService<FileSystemService, &class_guids::kFileSystem> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID* class_guid) override;
   int32_t CanonicalForm(const char* path, TextReceiver* out) override;
   int32_t Owns(const char* path) override;
   HostFile* CreateHostFile(const char* path) override;

@@ -4,10 +4,6 @@
 
 #include "host/class_guids.h"
 
-ServiceBase* StderrConsole::QueryService(const GUID* class_guid) {
-  return class_guid && *class_guid == class_guids::kConsole ? this : nullptr;
-}
-
 void StderrConsole::Print(int32_t, const char* text, const char* source) {
   if (source && *source) {
     std::fprintf(stderr, "[%s] %s\n", source, text ? text : "");

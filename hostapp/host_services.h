@@ -8,11 +8,8 @@
 // Prints the component's messages on stderr as "[SOURCE] TEXT", SOURCE being the component
 // label the message carries; shown whatever the level, since the component only reports
 // failures.
-class StderrConsole final : public ConsoleService {
+class StderrConsole final : public StaticService<ConsoleService, &class_guids::kConsole> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID* class_guid) override;
   void Print(int32_t level, const char* text, const char* source) override;
 };
 

@@ -42,7 +42,7 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   status = CheckSingleTrack("info", session, path, number);
   if (status != kExitOk) return status;
   OpenedTrack track(path.full, number);
-  problem = OpenTrackFile(session.Component(), path, kOpenInfo, &track);
+  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo, &track);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);
     return kExitFailure;

@@ -77,7 +77,7 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
   }
 
   OpenedTrack track(path.full, number);
-  problem = OpenTrackFile(session.Component(), path, kOpenInfo | kOpenDecode, &track);
+  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo | kOpenDecode, &track);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);
     return kExitFailure;

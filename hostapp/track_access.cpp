@@ -51,7 +51,7 @@ std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const Trac
 }
 
 std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,
-                          uint32_t flags, OpenedTrack* track) {
+                          OpenFlags flags, OpenedTrack* track) {
   std::string problem = TrackUseProblem(component, path);
   if (!problem.empty()) return problem;
   track->decoder = component.Create<DecoderService>(class_guids::kDecoder);

@@ -10,10 +10,6 @@
 #include "hostapp/track_path.h"
 #include "hostapp/track_record.h"
 
-// Open flags of the decoder.
-constexpr uint32_t kOpenInfo = 1;
-constexpr uint32_t kOpenDecode = 2;
-
 // Whether the decoder takes the file by its extension (the text after the last dot of the
 // file or member name).
 bool ClaimsTrack(const ComponentModule& component, const TrackPath& path);
@@ -44,4 +40,4 @@ struct OpenedTrack {
 // the file is missing, a folder or unreadable, the extension is not claimed, or the
 // component does not recognise it.
 std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,
-                          uint32_t flags, OpenedTrack* track);
+                          OpenFlags flags, OpenedTrack* track);

@@ -423,7 +423,7 @@ void ServeJob(const ComponentModule& component, uint32_t id, WorkKind kind,
     entry.number = number;
     if (kind == WorkKind::kTrackInfo) {
       OpenedTrack opened(track.full, number);
-      entry.problem = OpenTrackFile(component, track, kOpenInfo, &opened);
+      entry.problem = OpenTrackFile(component, track, kOpenFillInfo, &opened);
       if (entry.problem.empty()) {
         entry.length = opened.record.Length();
         entry.meta = opened.record.Meta();

@@ -71,6 +71,8 @@ BOOL RemovePrivateFolder(const char* path) { return RemoveDirectoryA(path); }
 
 const std::string& AdplugFileName(const std::string& path, std::string&) { return path; }
 
+const std::string& Utf8FromAdplugFileName(const std::string& name, std::string&) { return name; }
+
 // mkdtemp makes the folder with mode 0700.
 BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity) {
   if (!parent || !prefix || !path_out || capacity == 0) return 0;

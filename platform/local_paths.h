@@ -23,3 +23,8 @@ BOOL RemovePrivateFolder(const char* path);
 // (here), its conversion to the ANSI code page, made in `storage`, on Windows. May throw
 // std::bad_alloc.
 const std::string& AdplugFileName(const std::string& path, std::string& storage);
+
+// A path that AdPlug made from one AdplugFileName gave it (a companion's, beside the song),
+// in UTF-8 again: `name` itself here, its conversion from the ANSI code page, made in
+// `storage`, on Windows. May throw std::bad_alloc.
+const std::string& Utf8FromAdplugFileName(const std::string& name, std::string& storage);

@@ -25,7 +25,7 @@ constexpr SampleRateRow SampleRateTable[7] = {
 namespace {
 
 void Store(IntegerSetting& setting, int32_t value) {
-  setting.value = value;
+  setting.value.store(value, std::memory_order_relaxed);
   setting.NotifyChanged();
 }
 
@@ -36,7 +36,7 @@ void InitPage(HWND page) {
     uSendDlgItemMessageText(page, kSampleRateComboId, CB_ADDSTRING, 0, row->text);
   }
   // A rate no row offers shows the first row.
-  const int32_t frequency = FrequencySetting.value;
+  const int32_t frequency = FrequencySetting.value.load(std::memory_order_relaxed);
   const SampleRateRow* shown = &SampleRateTable[0];
   for (const SampleRateRow* row = SampleRateTable; row->text; ++row) {
     if (row->value == frequency) {
@@ -47,17 +47,19 @@ void InitPage(HWND page) {
   uSendDlgItemMessageText(page, kSampleRateComboId, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                           shown->text);
 
-  const UINT core_button = Opl2CoreSetting.value != 0 ? kOrvaneCoreButtonId : kMameCoreButtonId;
+  const UINT core_button = Opl2CoreSetting.value.load(std::memory_order_relaxed) != 0
+                              ? kOrvaneCoreButtonId
+                              : kMameCoreButtonId;
   uSendDlgItemMessage(page, core_button, BM_SETCHECK, BST_CHECKED, 0);
 
   // Item i stands for row i of the primary table, item 32 + j for row j of the secondary.
-  const uint32_t primary = static_cast<uint32_t>(ExtensionSupportSetting.value);
+  const uint32_t primary = static_cast<uint32_t>(ExtensionSupportSetting.value.load(std::memory_order_relaxed));
   for (int i = 0; PrimaryExtensionTable[i].text; ++i) {
     uSendDlgItemMessageText(page, kExtensionListId, LB_ADDSTRING, 0, PrimaryExtensionTable[i].text);
     uSendDlgItemMessage(page, kExtensionListId, LB_SETSEL,
                         (primary & PrimaryExtensionTable[i].bit) ? 1 : 0, i);
   }
-  const uint32_t secondary = static_cast<uint32_t>(ExtensionSupport2Setting.value);
+  const uint32_t secondary = static_cast<uint32_t>(ExtensionSupport2Setting.value.load(std::memory_order_relaxed));
   for (int j = 0; SecondaryExtensionTable[j].text; ++j) {
     uSendDlgItemMessageText(page, kExtensionListId, LB_ADDSTRING, 0,
                             SecondaryExtensionTable[j].text);

@@ -19,11 +19,9 @@ extern const SampleRateRow SampleRateTable[7];
 // from the list on WM_DESTROY. Answers 0 for every message.
 INT_PTR CALLBACK ConfigPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
-class AdlibConfigPage final : public PreferencesPageService {
+// Static and stateless; every query answers null.
+class AdlibConfigPage final : public StaticService<PreferencesPageService> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID*) override { return nullptr; }
   // Dialog 101 of the module's own resources as a child of `parent`; null when it cannot
   // be created.
   HWND CreatePage(HWND parent) override;

@@ -48,14 +48,15 @@ IntegerSetting::~IntegerSetting() {
 
 bool IntegerSetting::WriteValue(std::vector<uint8_t>& out) const {
   uint8_t bytes[4];
-  PutLittleEndian32(bytes, static_cast<uint32_t>(value));
+  PutLittleEndian32(bytes, static_cast<uint32_t>(value.load(std::memory_order_relaxed)));
   out.insert(out.end(), bytes, bytes + sizeof bytes);
   return true;
 }
 
 void IntegerSetting::ReadValue(const void* bytes, uint32_t size) {
   if (size != 4 || !bytes) return;
-  value = static_cast<int32_t>(GetLittleEndian32(static_cast<const uint8_t*>(bytes)));
+  value.store(static_cast<int32_t>(GetLittleEndian32(static_cast<const uint8_t*>(bytes))),
+              std::memory_order_relaxed);
   NotifyChanged();
 }
 

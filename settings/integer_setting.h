@@ -2,6 +2,7 @@
 // travel to and from the host's configuration store.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,9 @@ class SettingWatcher {
 
 class IntegerSetting {
  public:
+  static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) &&
+                    std::atomic<int32_t>::is_always_lock_free,
+                "a setting stays one plain 32-bit value");
   // Copies `key` and becomes the head of the module's settings list.
   IntegerSetting(const char* key, int32_t default_value);
   virtual ~IntegerSetting();
@@ -38,8 +42,10 @@ class IntegerSetting {
   const char* Key() const { return key_ ? key_ : ""; }
   IntegerSetting* Next() const { return next_; }
 
-  // Plain aligned 32-bit value: readers on other threads see the old or the new value.
-  volatile int32_t value;
+  // Written by the page on the user-interface thread and read on any thread, so it is an
+  // atomic 32-bit value; the component reads and writes it with relaxed order (a reader
+  // sees the old or the new value, and nothing else is ordered by it).
+  std::atomic<int32_t> value;
 
  private:
   char* key_;

@@ -24,6 +24,11 @@ fail() {
   exit 1
 }
 
+# apt's first error in LOG, and where the whole log is.
+apt_error() {
+  echo "$(grep -m1 '^E:' "$1" || tail -n 1 "$1") (log: $1)"
+}
+
 # Private apt state: the system's own lists and sources stay as they are.
 apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$cache/sources"
   -o "Dir::State::Lists=$cache/lists" -o "Dir::Cache=$cache/apt-cache"
@@ -43,12 +48,12 @@ Components: main
 Signed-By: ${signed:-/usr/share/keyrings/debian-archive-keyring.gpg}
 EOF
   apt-get "${apt_options[@]}" update >"$cache/apt-update.log" 2>&1 ||
-    fail "apt-get update of the deb-src list" "see $cache/apt-update.log"
+    fail "apt-get update of the deb-src list" "$(apt_error "$cache/apt-update.log")"
   local names=() entry
   for entry in "${packages[@]}"; do names+=("${entry%% *}"); done
   (cd "$cache/files" && apt-get "${apt_options[@]}" source --download-only "${names[@]}") \
     >"$cache/apt-source.log" 2>&1 ||
-    fail "apt-get source ${names[*]}" "see $cache/apt-source.log"
+    fail "apt-get source ${names[*]}" "$(apt_error "$cache/apt-source.log")"
 }
 
 # The .dsc of PACKAGE at upstream VERSION in the cache, or nothing.

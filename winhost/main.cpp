@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kUsage = 2;
 constexpr int kUnusable = 1;
-constexpr uint32_t kOpenInfo = 1;
-constexpr uint32_t kOpenDecode = 2;
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "opalsong-win: %s\n", message.c_str());
@@ -131,7 +129,7 @@ struct OpenedTrack {
 
 // The checks of the Linux host, in its order: the file, the extension claim, the open.
 int OpenTrackFile(const Session& session, const std::string& path, int32_t subsong,
-                  uint32_t flags, OpenedTrack* track) {
+                  OpenFlags flags, OpenedTrack* track) {
   if (path.find('|') == std::string::npos) {
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(kUnusable, path + ": no such file");
@@ -168,7 +166,7 @@ int Play(Session& session, const Arguments& args) {
   }
 
   OpenedTrack track;
-  if (int status = OpenTrackFile(session, path, subsong, kOpenInfo | kOpenDecode, &track))
+  if (int status = OpenTrackFile(session, path, subsong, kOpenFillInfo | kOpenDecode, &track))
     return status;
   const double length = track.record.Length();
   if (from > 0 && from >= length) return Fail(kUsage, "--from is not before the end of the song");
@@ -234,7 +232,7 @@ int Info(Session& session, const Arguments& args) {
   const std::string path = args.words[0];
   const int32_t subsong = args.Has("subsong") ? std::atoi(args.Value("subsong").c_str()) : 0;
   OpenedTrack track;
-  if (int status = OpenTrackFile(session, path, subsong, kOpenInfo, &track)) return status;
+  if (int status = OpenTrackFile(session, path, subsong, kOpenFillInfo, &track)) return status;
   const TrackRecord& record = track.record;
   if (args.Has("json")) {
     std::printf("{\"path\": %s, \"subsong\": %d, \"length\": %.3f, \"meta\": %s, \"info\": %s}\n",

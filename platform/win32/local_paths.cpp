@@ -78,3 +78,8 @@ const std::string& AdplugFileName(const std::string& path, std::string& storage)
   storage = Utf8ToAnsi(path.c_str());
   return storage;
 }
+
+const std::string& Utf8FromAdplugFileName(const std::string& name, std::string& storage) {
+  storage = AnsiToUtf8(name.c_str());
+  return storage;
+}

@@ -1,6 +1,7 @@
 #include "reference_decoder.h"
 
 #include <dlfcn.h>
+#include <cstdlib>
 #include <link.h>
 
 #include <gtest/gtest.h>
@@ -49,12 +50,36 @@ class Record final : public TrackInfo {
   PathLocation location_;
 };
 
+// The settings stream: per setting a key length, the key, a value size and the value.
+std::string SettingsStream(const ComponentChoice& choice) {
+  std::string stream;
+  auto put_u32 = [&stream](uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) stream += static_cast<char>(value >> shift);
+  };
+  for (const auto& [key, value] : {std::pair<std::string, int32_t>{"frequency", choice.frequency},
+                                   {"opl2 core", choice.core}}) {
+    put_u32(static_cast<uint32_t>(key.size()));
+    stream += key;
+    put_u32(4);
+    put_u32(static_cast<uint32_t>(value));
+  }
+  return stream;
+}
+
 }  // namespace
 
 ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, double from,
                                    size_t max_frames) {
+  return DecodeWithComponent(ComponentChoice{}, path, number, from, max_frames);
+}
+
+ReferenceTrack DecodeWithComponent(const ComponentChoice& choice, const std::string& path,
+                                   int32_t number, double from, size_t max_frames) {
   ReferenceTrack track;
-  void* module = dlopen(OPALSONG_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
+  // The MAME core's rhythm noise draws from the C library's rand(): every decode starts from
+  // the same point of it, so that two decodes of a song can be compared.
+  std::srand(1);
+  void* module = dlopen(choice.module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     ADD_FAILURE() << dlerror();
     return track;
@@ -66,6 +91,8 @@ ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, doub
   {
     TestHost host;
     ComponentInterface* component = get_interface(&host, reinterpret_cast<HINSTANCE>(map->l_addr));
+    const std::string settings = SettingsStream(choice);
+    component->RestoreSettings(settings.data(), static_cast<uint32_t>(settings.size()));
     ServiceFactory* record = component->FirstService();
     while (record && record->class_guid != class_guids::kDecoder) record = record->next;
     if (!record) {
@@ -73,7 +100,7 @@ ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, doub
     } else {
       auto* decoder = static_cast<DecoderService*>(record->Create());
       Record info(path, number);
-      track.opened = decoder->OpenTrack(nullptr, &info, 3);
+      track.opened = decoder->OpenTrack(nullptr, &info, kOpenFillInfo | kOpenDecode);
       if (track.opened && from > 0) decoder->Seek(from);
       void* buffer = nullptr;
       int32_t bytes = 0, rate = 0, bits = 0, channels = 0;

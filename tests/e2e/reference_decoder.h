@@ -21,8 +21,18 @@ struct ReferenceTrack {
   FieldPairs info;
 };
 
+// Which build of the component decodes, and with which "frequency" and "opl2 core".
+struct ComponentChoice {
+  std::string module = OPALSONG_COMPONENT_PATH;
+  int32_t frequency = 48000;
+  int32_t core = 0;
+};
+
 // Opens `path` (subsong `number`) with the component's default settings, seeks to `from`
 // seconds when above 0, and reads blocks until the decoder reports the end or at least
 // `max_frames` frames are there.
 ReferenceTrack DecodeWithComponent(const std::string& path, int32_t number, double from = 0,
                                    size_t max_frames = SIZE_MAX);
+// The same through the module and with the settings that `choice` names.
+ReferenceTrack DecodeWithComponent(const ComponentChoice& choice, const std::string& path,
+                                   int32_t number, double from = 0, size_t max_frames = SIZE_MAX);

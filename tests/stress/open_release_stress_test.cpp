@@ -65,7 +65,7 @@ class StressTest : public ::testing::Test {
   }
 
   // Opens a fresh instance on `path` with `flags`; answers the instance (never null).
-  static AdlibInput* Open(const std::string& path, uint32_t flags, bool* opened) {
+  static AdlibInput* Open(const std::string& path, OpenFlags flags, bool* opened) {
     AdlibInput* input = NewInstance();
     RecordingTrackInfo info(path, 0);
     *opened = input->OpenTrack(nullptr, &info, flags);

@@ -55,6 +55,7 @@ class TestFile final : public HostFile {
 
   bool Open(const char* path, int32_t mode) override {
     if (!path) return false;
+    if (host_->on_open) host_->on_open(path);
     std::string key = TestHost::MemberKey(path);
     {
       std::lock_guard<std::mutex> lock(host_->mutex_);

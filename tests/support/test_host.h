@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +75,9 @@ class TestHost : public HostServices {
   void ReportSizeOf(const std::string& path, uint64_t size);
   // The file system gives `canonical` as the canonical form of `path`.
   void SetCanonicalForm(const std::string& path, const std::string& canonical);
+  // Called with the path of every file the component opens, before it is opened (for
+  // example to make the writes of one copy fail). Set it before the component runs.
+  std::function<void(const std::string& path)> on_open;
 
   // --- What the component did ---
   // The paths of every successful Open, in order (as the component passed them).

@@ -4,8 +4,10 @@
 
 #include <adplug/emuopl.h>
 #include <adplug/kemuopl.h>
+#include <adplug/silentopl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "component/module_values.h"
+#include "decoder/emulator_slot.h"
 #include "host/class_guids.h"
+#include "platform/files.h"
 #include "settings/integer_setting.h"
 #include "support/d00_fixture.h"
 #include "support/input_ref.h"
@@ -39,7 +43,7 @@ class DecoderTest : public ::testing::Test {
     return path;
   }
 
-  static bool Open(AdlibInput& input, const std::string& path, uint32_t flags, int32_t number = 0) {
+  static bool Open(AdlibInput& input, const std::string& path, OpenFlags flags, int32_t number = 0) {
     RecordingTrackInfo info(path, number);
     return input.OpenTrack(nullptr, &info, flags);
   }
@@ -297,30 +301,79 @@ std::vector<uint64_t> BlockDigests(AdlibInput& input, int limit) {
   return digests;
 }
 
+// An Adlib Tracker song (".sng", 1000 rows of 9 channels, 4 bytes a cell) and its instrument
+// file (".ins", 9 instruments of 2 operators with 13 16-bit fields each), which AdPlug's
+// loader opens beside the song by the song's own name.
+std::string AdTrackSong() {
+  std::string song(36000, '\0');
+  for (int row = 0; row < 1000; row += 4) {
+    char* cell = &song[static_cast<size_t>(row * 9 + row % 9) * 4];
+    cell[0] = "CDEFGAB"[row % 7];
+    cell[1] = ' ';
+    cell[2] = 4;  // octave
+  }
+  return song;
+}
+
+std::string AdTrackInstruments() {
+  std::string bank;
+  for (int field = 0; field < 9 * 2 * 13; ++field) {
+    const int value = (field % 13 == 7 || field % 13 == 10) ? 12 : field % 13 == 9 ? 4 : 1;
+    bank += static_cast<char>(value);
+    bank += '\0';
+  }
+  return bank;
+}
+
+// The names of every companion staged beside the track.
+std::vector<std::string> CompanionNames(const StagedCopies& copies) {
+  std::vector<std::string> names;
+  auto name_of = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  if (!copies.StagedCompanionPath.Empty()) names.push_back(name_of(copies.StagedCompanionPath.Str()));
+  for (const TextBuffer& path : copies.LoaderCompanionPaths) names.push_back(name_of(path.Str()));
+  return names;
+}
+
 struct CompanionSong {
   const char* track;
   const char* companion;
+  bool from_corpus;  // otherwise the Adlib Tracker song above
 };
 
 class ArchivedCompanionTest : public DecoderTest,
-                              public ::testing::WithParamInterface<CompanionSong> {};
+                              public ::testing::WithParamInterface<CompanionSong> {
+ protected:
+  // The track's and the companion's local files, or skipped.
+  void SetUp() override {
+    const CompanionSong& c = GetParam();
+    if (!c.from_corpus) {
+      track = songs.Write(c.track, AdTrackSong());
+      companion = songs.Write(c.companion, AdTrackInstruments());
+      return;
+    }
+    track = SharedFilePath("corpus", c.track);
+    companion = SharedFilePath("corpus", c.companion);
+    if (track.empty() || companion.empty()) {
+      if (SharedFilesRequired()) FAIL() << c.track << " or " << c.companion << " not in the corpus";
+      GTEST_SKIP() << c.track << " or " << c.companion << " not in the corpus; skipped";
+    }
+  }
+  std::string track, companion;
+  const std::string archive = "/music/games.zip";
+};
 
 TEST_P(ArchivedCompanionTest, DecodesAsTheSameSongFromPlainFiles) {
   const CompanionSong& c = GetParam();
-  OPALSONG_CORPUS_FILE(track, c.track);
-  OPALSONG_CORPUS_FILE(companion, c.companion);
-
   std::vector<uint64_t> plain;
   {
     InputRef input = NewInput();
     ASSERT_TRUE(Open(*input, track, kOpenDecode));
     EXPECT_TRUE(input->Staged.StagedTrackPath.Empty());
-    EXPECT_TRUE(input->Staged.StagedCompanionPath.Empty());
+    EXPECT_TRUE(CompanionNames(input->Staged).empty());
     plain = BlockDigests(*input, 2000);
   }
   ASSERT_GT(plain.size(), 10u);
 
-  const std::string archive = "/music/sierra.zip";
   ASSERT_TRUE(host.AddArchiveMemberFromFile(archive, std::string("games/") + c.track, track));
   ASSERT_TRUE(
       host.AddArchiveMemberFromFile(archive, std::string("games/") + c.companion, companion));
@@ -328,25 +381,60 @@ TEST_P(ArchivedCompanionTest, DecodesAsTheSameSongFromPlainFiles) {
     InputRef input = NewInput();
     ASSERT_TRUE(
         Open(*input, TestHost::MemberPath(archive, std::string("games/") + c.track), kOpenDecode));
-    EXPECT_FALSE(input->Staged.StagedCompanionPath.Empty());
+    EXPECT_EQ(CompanionNames(input->Staged), std::vector<std::string>{c.companion});
     EXPECT_EQ(BlockDigests(*input, 2000), plain);
   }
   EXPECT_TRUE(temp.LeftEmpty());
   EXPECT_EQ(host.OutstandingReferences(), 0);
+  EXPECT_TRUE(host.Messages().empty());
+}
+
+// Without its companion in the archive the song fails as before, and nothing is left.
+TEST_P(ArchivedCompanionTest, FailsWithoutItsCompanionAndLeavesNothing) {
+  const CompanionSong& c = GetParam();
+  ASSERT_TRUE(host.AddArchiveMemberFromFile(archive, std::string("games/") + c.track, track));
+  {
+    InputRef input = NewInput();
+    EXPECT_FALSE(
+        Open(*input, TestHost::MemberPath(archive, std::string("games/") + c.track), kOpenDecode));
+  }
+  EXPECT_TRUE(temp.LeftEmpty());
+  EXPECT_TRUE(host.Messages().empty());
+  // The companion was looked for once, in the track's own archive folder.
+  const std::vector<std::string> attempted = host.AttemptedPaths();
+  EXPECT_EQ(std::count(attempted.begin(), attempted.end(),
+                       TestHost::MemberPath(archive, std::string("games/") + c.companion)),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ArchivedCompanionTest,
-                         ::testing::Values(CompanionSong{"BEGIN.KSM", "insts.dat"},
-                                           CompanionSong{"ice_thnk.sci", "icepatch.003"}));
+                         ::testing::Values(CompanionSong{"BEGIN.KSM", "insts.dat", true},
+                                           CompanionSong{"ice_thnk.sci", "icepatch.003", true},
+                                           CompanionSong{"HIP_D.ROL", "standard.bnk", true},
+                                           CompanionSong{"tune.sng", "tune.ins", false}));
 
-TEST_F(DecoderTest, ArchivedRolTrackFailsWithoutItsBankAndLeavesNothing) {
-  OPALSONG_CORPUS_FILE(track, "HIP_D.ROL");
-  OPALSONG_CORPUS_FILE(bank, "standard.bnk");
-  ASSERT_TRUE(host.AddArchiveMemberFromFile("/a.zip", "HIP_D.ROL", track));
-  ASSERT_TRUE(host.AddArchiveMemberFromFile("/a.zip", "standard.bnk", bank));
+// A companion whose copy cannot be written whole is reported, and the open goes on: AdPlug's
+// loader decides what to make of the partial copy, which is deleted at close.
+TEST_F(DecoderTest, FailedWriteOfTheCompanionIsReportedAndTheOpenGoesOn) {
+  OPALSONG_CORPUS_FILE(track, "BEGIN.KSM");
+  OPALSONG_CORPUS_FILE(bank, "insts.dat");
+  ASSERT_TRUE(host.AddArchiveMemberFromFile("/a.zip", "ken/BEGIN.KSM", track));
+  ASSERT_TRUE(host.AddArchiveMemberFromFile("/a.zip", "ken/insts.dat", bank));
+  host.on_open = [](const std::string& path) {
+    if (path.size() > 9 && path.compare(path.size() - 9, 9, "insts.dat") == 0) {
+      SetWriteFailureForTesting(100);
+    }
+  };
   {
     InputRef input = NewInput();
-    EXPECT_FALSE(Open(*input, TestHost::MemberPath("/a.zip", "HIP_D.ROL"), kOpenDecode));
+    const bool opened = Open(*input, TestHost::MemberPath("/a.zip", "ken/BEGIN.KSM"), kOpenFillInfo);
+    SetWriteFailureForTesting(-1);
+    EXPECT_EQ(MessagesSaying(kWriteFileErrorMessage), 1u);
+    EXPECT_EQ(host.Messages().size(), 1u);
+    ASSERT_FALSE(input->Staged.StagedCompanionPath.Empty());
+    EXPECT_EQ(LocalFileBytes(input->Staged.StagedCompanionPath.Str()).size(), 100u);
+    EXPECT_TRUE(opened) << "the loader read the partial bank and went on";
+    EXPECT_NE(input->Player, nullptr);
   }
   EXPECT_TRUE(temp.LeftEmpty());
 }
@@ -440,6 +528,67 @@ TEST_F(DecoderTest, InstancesWithoutASongToDecodeHaveNoBlocks) {
     EXPECT_FALSE(input->Seek(1.0));
   }
   EXPECT_EQ(chunk.fills, 0);
+}
+
+// --- Closing ---
+
+// Records its own destruction: what was still there when it went.
+template <class Base>
+class DestructionWitness : public Base {
+ public:
+  template <class... Args>
+  DestructionWitness(std::vector<std::string>* events, const std::string* staged, Args... args)
+      : Base(args...), events_(events), staged_(staged) {}
+  ~DestructionWitness() override {
+    std::string event = what;
+    event += LocalFileExists(*staged_) ? ", copy there" : ", copy gone";
+    event += ProcessEmulatorSlot.IsHeld() ? ", slot held" : ", slot free";
+    events_->push_back(event);
+  }
+  const char* what = "?";
+
+ private:
+  std::vector<std::string>* events_;
+  const std::string* staged_;
+};
+
+// Closing undoes the open in a fixed order: the player, then the emulator it was built on
+// (the slot's, or the silent one), then the staged copies.
+TEST_F(DecoderTest, ClosingDeletesThePlayerThenTheEmulatorThenTheFiles) {
+  host.AddArchiveMember("/a.zip", "tune.d00", BuildD00({}));
+  const std::string member = TestHost::MemberPath("/a.zip", "tune.d00");
+  std::vector<std::string> events;
+  std::string staged;
+  RecordingOpl clock;
+
+  InputRef described = NewInput();
+  ASSERT_TRUE(Open(*described, member, kOpenFillInfo));
+  staged = described->Staged.StagedTrackPath.Str();
+  delete described->Player;
+  auto* player = new DestructionWitness<ScriptedPlayer>(&events, &staged, &clock);
+  player->what = "player";
+  described->Player = player;
+  delete described->SilentEmulator;
+  auto* silent = new DestructionWitness<CSilentopl>(&events, &staged);
+  silent->what = "silent emulator";
+  described->SilentEmulator = silent;
+  described.reset();
+  EXPECT_EQ(events, (std::vector<std::string>{"player, copy there, slot free",
+                                              "silent emulator, copy there, slot free"}));
+  EXPECT_FALSE(LocalFileExists(staged));
+
+  events.clear();
+  InputRef decoder = NewInput();
+  ASSERT_TRUE(Open(*decoder, member, kOpenDecode));
+  staged = decoder->Staged.StagedTrackPath.Str();
+  delete decoder->Player;
+  player = new DestructionWitness<ScriptedPlayer>(&events, &staged, &clock);
+  player->what = "player";
+  decoder->Player = player;
+  decoder.reset();
+  EXPECT_EQ(events, std::vector<std::string>{"player, copy there, slot held"});
+  EXPECT_FALSE(ProcessEmulatorSlot.IsHeld());
+  EXPECT_TRUE(temp.LeftEmpty());
 }
 
 // --- Seeking, on a scripted player planted in a fresh instance ---

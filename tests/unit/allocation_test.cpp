@@ -9,21 +9,37 @@
 //
 // The global operator new and delete of this test program are replaced: they count, on the
 // calling thread only and only while a CountedScope lives, and otherwise pass straight to
-// malloc and free.
+// malloc and free. While a FailingAllocation lives, the Nth allocation of its thread fails
+// (the throwing forms throw std::bad_alloc), so every host-facing entry can be made to meet
+// the end of memory at each of its allocations in turn.
 #include <adplug/adplug.h>
 #include <adplug/emuopl.h>
 #include <adplug/kemuopl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
+#include "component/module_values.h"
 #include "decoder/adlib_input.h"
+#include "decoder/emulator_slot.h"
+#include "decoder/subsong_enumerator.h"
 #include "settings/integer_setting.h"
+#include "support/d00_fixture.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
+
+// AdPlug's loaders are not safe against std::bad_alloc: a load that meets the end of memory
+// leaves its player and its open file behind (CAdPlug::factory deletes a player only when its
+// load answers false). Those leaks are AdPlug's, met only when memory runs out inside a load;
+// LeakSanitizer is told to let what CAdPlug::factory allocates pass.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:CAdPlug::factory\n";
+}
 
 namespace {
 
@@ -35,8 +51,14 @@ struct AllocationCounts {
 };
 
 thread_local AllocationCounts* counting = nullptr;
+thread_local long allocations_until_failure = 0;  // 0: none planned
+thread_local bool allocation_failed = false;
 
 void* Allocate(size_t size, size_t alignment) {
+  if (allocations_until_failure > 0 && --allocations_until_failure == 0) {
+    allocation_failed = true;
+    return nullptr;
+  }
   if (size == 0) size = 1;
   void* block = alignment > alignof(std::max_align_t)
                     ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
@@ -71,6 +93,18 @@ class CountedScope {
 
  private:
   AllocationCounts* previous_;
+};
+
+// Makes allocation number `n` (from 1) of the calling thread fail while it lives.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(long n) {
+    allocation_failed = false;
+    allocations_until_failure = n;
+  }
+  ~FailingAllocation() { allocations_until_failure = 0; }
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
 };
 
 }  // namespace
@@ -215,6 +249,177 @@ TEST(Allocation, DecodingOpenAllocatesOnlyWhatAdPlugDoesAndBlocksAllocateNothing
       }
     }
   }
+}
+
+// --- The end of memory at every allocation of each host-facing entry ---
+
+// Counts entries without allocating, so the host's side never meets the failure.
+class CountingReceiver final : public LocationReceiver {
+ public:
+  void Take(const TrackLocation*) override { ++entries; }
+  int entries = 0;
+};
+
+// Keeps the settings stream in fixed room.
+class FixedSink final : public ByteSink {
+ public:
+  void Write(const void* bytes, uint32_t count) override {
+    if (size + count > sizeof data) return;
+    std::memcpy(data + size, bytes, count);
+    size += count;
+  }
+  std::string Str() const { return std::string(reinterpret_cast<const char*>(data), size); }
+  uint8_t data[256];
+  uint32_t size = 0;
+};
+
+// Runs `entry` (n) with allocation n = 1, 2, 3, ... of the component's call failing (the
+// entry makes its call under FailingAllocation (n) and answers with FailedAnswer) until a run
+// meets no failure; `check` judges each answer. Every run must end with nothing held: the
+// emulator slot free, no host object, nothing in the temporary folder (what is freed is
+// LeakSanitizer's to check, in the sanitizer build). Answers the allocations of the call.
+template <class Answer>
+struct FailedAnswer {
+  Answer answer;
+  bool failed;  // the planned allocation was reached
+};
+
+template <class Entry, class Check>
+long SweepAllocations(TestHost& host, ScopedTempDir& temp, Entry entry, Check check) {
+  for (long n = 1;; ++n) {
+    const auto run = entry(n);
+    check(run.answer, run.failed);
+    EXPECT_FALSE(ProcessEmulatorSlot.IsHeld()) << "allocation " << n;
+    EXPECT_EQ(host.OutstandingReferences(), 0) << "allocation " << n;
+    EXPECT_TRUE(temp.LeftEmpty()) << "allocation " << n;
+    if (!run.failed || ::testing::Test::HasFailure()) return n - 1;
+  }
+}
+
+// Calls `call` with allocation `n` failing.
+template <class Call>
+auto Failing(long n, Call call) -> FailedAnswer<decltype(call())> {
+  FailingAllocation failing(n);
+  auto answer = call();
+  return {answer, allocation_failed};
+}
+
+class OutOfMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FrequencySetting.value = 48000;
+    Opl2CoreSetting.value = 0;
+    D00Song three;
+    three.subsong_rows = {2, 12, 28};
+    song = songs.Write("three.d00", BuildD00(three));
+    host.AddArchiveMember("/a.zip", "dir/three.d00", BuildD00(three));
+  }
+  SongFolder songs;
+  InstalledTestHost host;
+  ScopedTempDir temp;
+  std::string song;
+  const std::string member = TestHost::MemberPath("/a.zip", "dir/three.d00");
+};
+
+TEST_F(OutOfMemoryTest, DecoderCreateAnswersNull) {
+  const long made = SweepAllocations(
+      host, temp, [](long n) { return Failing(n, [] { return CreateAdlibInput(); }); },
+      [](DecoderService* input, bool failed) {
+        EXPECT_EQ(input == nullptr, failed);
+        if (input) input->ReleaseReference();
+      });
+  EXPECT_EQ(made, 1);
+}
+
+// An open that meets the end of memory answers false, whatever it had done by then; its
+// release then frees everything (the slot, the player, the staged copies).
+TEST_F(OutOfMemoryTest, OpenTrackAnswersFalse) {
+  for (const std::string& path : {song, member}) {
+    for (OpenFlags flags : {kOpenFillInfo, kOpenDecode | kOpenFillInfo}) {
+      SCOPED_TRACE(path + " with flags " + std::to_string(flags));
+      const long made = SweepAllocations(
+          host, temp,
+          [&](long n) {
+            DecoderService* input = CreateAdlibInput();
+            RecordingTrackInfo info(path, 2);
+            const auto run =
+                Failing(n, [&] { return input->OpenTrack(nullptr, &info, flags) ? 1 : 0; });
+            input->ReleaseReference();
+            return run;
+          },
+          [](int opened, bool failed) {
+            if (failed) {
+              EXPECT_EQ(opened, 0) << "an open that met the end of memory succeeded";
+            } else {
+              EXPECT_EQ(opened, 1);
+            }
+          });
+      EXPECT_GT(made, 10);
+    }
+  }
+}
+
+TEST_F(OutOfMemoryTest, EnumerateAnswersZeroWithNoEntry) {
+  AdlibSubsongEnumerator enumerator;
+  for (const std::string& path : {song, member}) {
+    SCOPED_TRACE(path);
+    SweepAllocations(
+        host, temp,
+        [&](long n) {
+          CountingReceiver receiver;
+          const auto run =
+              Failing(n, [&] { return enumerator.Enumerate(path.c_str(), &receiver, nullptr); });
+          return FailedAnswer<std::pair<int32_t, int>>{{run.answer, receiver.entries}, run.failed};
+        },
+        [](std::pair<int32_t, int> answer, bool failed) {
+          if (answer.first == 1) {
+            EXPECT_EQ(answer.second, 3);
+          } else {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(answer.first, 0);
+            EXPECT_EQ(answer.second, 0) << "entries were handed out before the failure";
+          }
+        });
+  }
+}
+
+TEST_F(OutOfMemoryTest, CollectedSettingsEndAfterTheEntriesWritten) {
+  FixedSink whole;
+  CollectSettings(&whole);
+  ASSERT_EQ(whole.size, 101u);
+  SweepAllocations(
+      host, temp,
+      [](long n) {
+        FixedSink sink;
+        const auto run = Failing(n, [&] {
+          CollectSettings(&sink);
+          return 0;
+        });
+        return FailedAnswer<std::string>{sink.Str(), run.failed};
+      },
+      [&](const std::string& stream, bool failed) {
+        if (!failed) {
+          EXPECT_EQ(stream, whole.Str());
+        }
+        EXPECT_EQ(whole.Str().compare(0, stream.size(), stream), 0) << "not a prefix";
+      });
+}
+
+TEST_F(OutOfMemoryTest, LabelWithoutMemoryIsUnset) {
+  SetComponentLabel("foo_opalsong");
+  {
+    FailingAllocation failing(1);
+    SetComponentLabel("a label never set before");
+  }
+  EXPECT_TRUE(allocation_failed);
+  EXPECT_STREQ(ComponentLabel(), "");
+  {
+    FailingAllocation failing(1);
+    SetComponentLabel("foo_opalsong");  // its copy is kept: nothing to allocate
+  }
+  EXPECT_FALSE(allocation_failed);
+  EXPECT_STREQ(ComponentLabel(), "foo_opalsong");
+  SetComponentLabel(nullptr);
 }
 
 }  // namespace

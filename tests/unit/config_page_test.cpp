@@ -118,6 +118,46 @@ TEST_F(ConfigPageTest, CoreClicksStoreTheCore) {
   EXPECT_FALSE(Control(page, kOrvaneCoreButtonId).checked);
 }
 
+// The core buttons store their core whatever notification they send (a double click, focus
+// changes), unlike the combo box, which stores only on CBN_SELCHANGE.
+TEST_F(ConfigPageTest, CoreButtonsStoreOnEveryNotificationCode) {
+  HWND page = Open();
+  for (WORD code : {WORD{BN_CLICKED}, WORD{1}, WORD{5}, WORD{6}, WORD{7}, WORD{0xFFFF}}) {
+    SendMessageUtf8(page, WM_COMMAND, MAKEWPARAM(kOrvaneCoreButtonId, code), 0);
+    EXPECT_EQ(Opl2CoreSetting.value, 1) << "code " << code;
+    SendMessageUtf8(page, WM_COMMAND, MAKEWPARAM(kMameCoreButtonId, code), 0);
+    EXPECT_EQ(Opl2CoreSetting.value, 0) << "code " << code;
+  }
+  // Another control's command stores nothing.
+  Opl2CoreSetting.value = 7;
+  SendMessageUtf8(page, WM_COMMAND, MAKEWPARAM(kExtensionListId, BN_CLICKED), 0);
+  SendMessageUtf8(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+  EXPECT_EQ(Opl2CoreSetting.value, 7);
+  EXPECT_EQ(FrequencySetting.value, 48000);
+}
+
+// The procedure answers 0 to every message, WM_INITDIALOG included, so the dialog manager
+// leaves the keyboard focus alone.
+TEST_F(ConfigPageTest, ProcedureAnswersZeroToEveryMessage) {
+  HWND page = Open();
+  const struct {
+    UINT message;
+    WPARAM wparam;
+  } messages[] = {
+      {WM_INITDIALOG, 0},
+      {WM_COMMAND, MAKEWPARAM(kSampleRateComboId, CBN_SELCHANGE)},
+      {WM_COMMAND, MAKEWPARAM(kSampleRateComboId, 8)},
+      {WM_COMMAND, MAKEWPARAM(kMameCoreButtonId, BN_CLICKED)},
+      {WM_COMMAND, MAKEWPARAM(kOrvaneCoreButtonId, 5)},
+      {WM_COMMAND, MAKEWPARAM(kExtensionListId, 1)},
+      {WM_DESTROY, 0},
+      {0x0400 /* WM_USER */, 1},
+  };
+  for (const auto& m : messages) {
+    EXPECT_EQ(ConfigPageProc(page, m.message, m.wparam, 0), 0) << "message " << m.message;
+  }
+}
+
 TEST_F(ConfigPageTest, AnyNonZeroCoreMarksTheSecondCore) {
   Opl2CoreSetting.value = 5;
   HWND page = Open();

@@ -267,7 +267,7 @@ TEST_F(ComponentModule, RestoredSettingsReachTheNextDecoder) {
   auto rate_of_new_decoder = [&] {
     auto decoder = static_cast<DecoderService*>(Record(class_guids::kDecoder)->Create());
     InfoRecord info(song);
-    EXPECT_TRUE(decoder->OpenTrack(nullptr, &info, 1));
+    EXPECT_TRUE(decoder->OpenTrack(nullptr, &info, kOpenFillInfo));
     decoder->ReleaseReference();
     return info.Info("samplerate");
   };

@@ -1,12 +1,17 @@
 // Path classification and the staging of archive members into private temporary folders.
 #include "decoder/staging.h"
 
+#include <binio.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "component/module_values.h"
+#include "decoder/staging_provider.h"
 #include "platform/files.h"
 #include "support/test_host.h"
 
@@ -314,6 +319,138 @@ TEST_F(StagingTest, CorpusKsmAndItsCompanionArriveWhole) {
   ASSERT_TRUE(ReadLocalFile(bank, &original));
   ASSERT_TRUE(ReadLocalFile(copies.StagedCompanionPath.Str(), &copy));
   EXPECT_EQ(copy, original);
+}
+
+}  // namespace
+
+// --- Companions staged when AdPlug's loader asks for them ---
+
+namespace {
+
+// Opens `path` through the provider as a loader would; answers the bytes, or "(none)".
+std::string LoaderOpen(const StagingFileProvider& provider, const std::string& path) {
+  binistream* stream = provider.open(path);
+  if (!stream) return "(none)";
+  std::string bytes;
+  while (true) {
+    const char byte = static_cast<char>(stream->readInt(1));
+    if (stream->eof()) break;
+    bytes += byte;
+  }
+  provider.close(stream);
+  return bytes;
+}
+
+class ProviderTest : public StagingTest {
+ protected:
+  // Stages "dir/song.rol" and offers its bank, a file in another folder and one in a
+  // subfolder; answers the copy's folder.
+  std::string StageSong(const char* member = "dir/song.rol") {
+    host.AddArchiveMember(kArchive, member, "song");
+    host.AddArchiveMember(kArchive, "dir/standard.bnk", "bank");
+    host.AddArchiveMember(kArchive, "standard.bnk", "the wrong folder's bank");
+    host.AddArchiveMember(kArchive, "dir/sub/x.bnk", "deeper");
+    EXPECT_TRUE(ResolveTrackFile(MemberPath(member).c_str(), copies, local));
+    return copies.StagingFolder.Str();
+  }
+  size_t Attempts(const std::string& member) const {
+    const std::vector<std::string> attempted = host.AttemptedPaths();
+    return static_cast<size_t>(std::count(attempted.begin(), attempted.end(), MemberPath(member)));
+  }
+};
+
+TEST_F(ProviderTest, SiblingAskedForIsStagedBesideTheTrackOnceAndDeletedWithIt) {
+  const std::string folder = StageSong();
+  const std::string host_path = MemberPath("dir/song.rol");
+  const StagingFileProvider provider(host_path.c_str(), copies, true);
+  EXPECT_EQ(LoaderOpen(provider, local.Str()), "song");
+  EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "bank");
+  EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "bank");
+  EXPECT_EQ(Attempts("dir/standard.bnk"), 1u) << "staged once, then only opened";
+  ASSERT_EQ(copies.LoaderCompanionPaths.size(), 1u);
+  EXPECT_EQ(copies.LoaderCompanionPaths[0].Str(), folder + "/standard.bnk");
+  EXPECT_EQ(Attempts("dir/song.rol"), 1u) << "the track itself is not staged again";
+  EXPECT_TRUE(copies.StagedCompanionPath.Empty());
+  EXPECT_TRUE(host.Messages().empty());
+  EXPECT_EQ(host.OutstandingReferences(), 0);
+  copies.Delete();
+  EXPECT_TRUE(copies.LoaderCompanionPaths.empty());
+  EXPECT_TRUE(temp.LeftEmpty());
+}
+
+TEST_F(ProviderTest, OnlyPlainNamesInTheStagingFolderAreStaged) {
+  const std::string folder = StageSong();
+  const std::string host_path = MemberPath("dir/song.rol");
+  const StagingFileProvider provider(host_path.c_str(), copies, true);
+  const size_t attempts_before = host.AttemptedPaths().size();
+  for (const std::string& path : {folder + "/sub/x.bnk", folder + "/..", folder + "x/standard.bnk",
+                                  temp.Path() + "/standard.bnk", std::string("standard.bnk")}) {
+    EXPECT_EQ(LoaderOpen(provider, path), "(none)") << path;
+  }
+  EXPECT_EQ(host.AttemptedPaths().size(), attempts_before);
+  EXPECT_TRUE(copies.LoaderCompanionPaths.empty());
+}
+
+TEST_F(ProviderTest, MissingSiblingIsLookedForOnceAndAnswersNone) {
+  const std::string folder = StageSong();
+  const std::string host_path = MemberPath("dir/song.rol");
+  const StagingFileProvider provider(host_path.c_str(), copies, true);
+  EXPECT_EQ(LoaderOpen(provider, folder + "/song.ins"), "(none)");
+  EXPECT_EQ(LoaderOpen(provider, folder + "/song.ins"), "(none)");
+  EXPECT_EQ(Attempts("dir/song.ins"), 1u);
+  EXPECT_TRUE(copies.LoaderCompanionPaths.empty());
+  EXPECT_TRUE(host.Messages().empty());
+}
+
+// The fixed companion of a ".ksm" track was tried with the track: when the loader asks for
+// it, it is only opened, whether it was staged or not, so nothing is retried.
+TEST_F(ProviderTest, FixedCompanionIsNotStagedAgain) {
+  host.AddArchiveMember(kArchive, "dir/tune.ksm", "track");
+  ASSERT_TRUE(ResolveTrackFile(MemberPath("dir/tune.ksm").c_str(), copies, local));
+  ASSERT_TRUE(copies.StagedCompanionPath.Empty()) << "no bank in the archive";
+  host.AddArchiveMember(kArchive, "dir/insts.dat", "bank, added too late");
+  const std::string host_path = MemberPath("dir/tune.ksm");
+  const StagingFileProvider provider(host_path.c_str(), copies, true);
+  EXPECT_EQ(LoaderOpen(provider, copies.StagingFolder.Str() + "/insts.dat"), "(none)");
+  EXPECT_EQ(Attempts("dir/insts.dat"), 1u);
+
+  // An owner that staged the track alone (the subsong enumeration) has it staged when asked.
+  StagedCopies alone;
+  ASSERT_TRUE(StageFile(MemberPath("dir/").c_str(), static_cast<uint32_t>(MemberPath("dir/").size()),
+                        "tune.ksm", alone.StagedTrackPath, alone));
+  const StagingFileProvider enumeration(host_path.c_str(), alone, false);
+  EXPECT_EQ(LoaderOpen(enumeration, alone.StagingFolder.Str() + "/insts.dat"),
+            "bank, added too late");
+  alone.Delete();
+}
+
+TEST_F(ProviderTest, FailedWriteOfAnAskedSiblingIsReportedAndAnswersNone) {
+  const std::string folder = StageSong();
+  const std::string host_path = MemberPath("dir/song.rol");
+  const StagingFileProvider provider(host_path.c_str(), copies, true);
+  SetWriteFailureForTesting(2);
+  EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "(none)");
+  SetWriteFailureForTesting(-1);
+  const std::vector<ConsoleRecord> messages = host.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, kWriteFileErrorMessage);
+  // The partial copy is the owner's to delete.
+  ASSERT_EQ(copies.LoaderCompanionPaths.size(), 1u);
+  EXPECT_TRUE(LocalFileExists(copies.LoaderCompanionPaths[0].Str()));
+  EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "(none)") << "not the partial copy";
+  EXPECT_EQ(Attempts("dir/standard.bnk"), 1u);
+}
+
+// A track that was not staged opens every path as AdPlug's own provider does.
+TEST_F(ProviderTest, LocalTrackOpensPathsUnchanged) {
+  const std::string bank = temp.Path() + "/standard.bnk";
+  ASSERT_TRUE(WriteLocalFile(bank, "local bank"));
+  ASSERT_TRUE(ResolveTrackFile((temp.Path() + "/song.rol").c_str(), copies, local));
+  const StagingFileProvider provider(local.Get(), copies, true);
+  EXPECT_EQ(LoaderOpen(provider, bank), "local bank");
+  EXPECT_EQ(LoaderOpen(provider, temp.Path() + "/missing.bnk"), "(none)");
+  EXPECT_TRUE(host.AttemptedPaths().empty());
+  std::remove(bank.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,13 +126,25 @@ TEST_F(SubsongEnumeratorTest, MemberThatCannotBeStagedGivesNothingAndLeavesNothi
   EXPECT_TRUE(receiver.entries.empty());
 }
 
-TEST_F(SubsongEnumeratorTest, ArchivedKsmMemberIsStagedWithoutItsCompanion) {
-  const std::string member = TestHost::MemberPath("/a.zip", "dir/tune.ksm");
+// The member is staged alone; a companion only when AdPlug's loader asks for it (the ".ksm"
+// loader asks for "insts.dat" before it reads the song), and it is gone with the copy.
+TEST_F(SubsongEnumeratorTest, ArchivedMemberGetsACompanionOnlyWhenItsLoaderAsks) {
+  const std::string ksm = TestHost::MemberPath("/a.zip", "dir/tune.ksm");
   host.AddArchiveMember("/a.zip", "dir/tune.ksm", ThreeSubsongs());
   host.AddArchiveMember("/a.zip", "dir/insts.dat", "bank");
-  enumerator.Enumerate(member.c_str(), &receiver, nullptr);
-  // Once to see that it opens, once to copy it; never the companion.
-  EXPECT_EQ(host.AttemptedPaths(), (std::vector<std::string>{member, member}));
+  size_t in_temp = 0;
+  host.on_open = [&](const std::string&) { in_temp = std::max(in_temp, temp.Entries().size()); };
+  enumerator.Enumerate(ksm.c_str(), &receiver, nullptr);
+  // Once to see that it opens, once to copy it, then the companion the loader asked for.
+  EXPECT_EQ(host.AttemptedPaths(),
+            (std::vector<std::string>{ksm, ksm, TestHost::MemberPath("/a.zip", "dir/insts.dat")}));
+  EXPECT_EQ(in_temp, 2u) << "the private folder and the track's copy, when the bank was asked for";
+
+  const std::string d00 = TestHost::MemberPath("/a.zip", "dir/three.d00");
+  host.AddArchiveMember("/a.zip", "dir/three.d00", ThreeSubsongs());
+  const size_t attempts = host.AttemptedPaths().size();
+  EXPECT_EQ(enumerator.Enumerate(d00.c_str(), &receiver, nullptr), 1);
+  EXPECT_EQ(host.AttemptedPaths().size(), attempts + 2) << "a song without a companion";
 }
 
 }  // namespace

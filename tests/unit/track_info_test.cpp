@@ -113,6 +113,19 @@ TEST_F(TrackInfoTest, AbsentTextsSpeedAndInstrumentsWriteNothing) {
   EXPECT_EQ(blank.MetaValues("title"), std::vector<std::string>{" "});
 }
 
+// The cff, a2m and dfm players hand out fixed-size fields: one whose first byte is 0 is an
+// empty text (the player then shows the file name), and a filled one ends at its first zero.
+TEST_F(TrackInfoTest, FixedSizeTextsAreEmptyWhenTheirFirstByteIsZero) {
+  player.title = std::string(20, '\0');
+  player.author = std::string("\0left over", 11);
+  player.desc = std::string("Intro\0\0\0\0\0", 10);
+  RecordingTrackInfo info("/music/song.cff", 0);
+  FillTrackInfo(player, 48000, &info);
+  EXPECT_TRUE(info.MetaValues("title").empty());
+  EXPECT_TRUE(info.MetaValues("artist").empty());
+  EXPECT_EQ(info.MetaValues("description"), std::vector<std::string>{"Intro"});
+}
+
 TEST_F(TrackInfoTest, AnsiTextsReachTheHostAsUtf8) {
   player.title = "Caf\xE9";
   player.author = "\x80 and \x9D";  // the euro sign, and a byte the code page leaves unassigned

@@ -19,7 +19,7 @@ class LocalPaths : public LoadedModule {
     TrackRecord record;
     record.Location()->SetPath(path.c_str());
     Chunk chunk;
-    const bool decoded = decoder->OpenTrack(nullptr, &record, 3) && decoder->RunBlock(&chunk) == 1 &&
+    const bool decoded = decoder->OpenTrack(nullptr, &record, kOpenFillInfo | kOpenDecode) && decoder->RunBlock(&chunk) == 1 &&
                          chunk.bytes.size() == 8192u * 4;
     decoder->ReleaseReference();
     return decoded;
@@ -66,6 +66,19 @@ TEST_F(LocalPaths, AMemberStagedIntoANonAsciiTemporaryFolderPlaysAndLeavesNothin
   TestFolder temporary("T\xC3\xA9mp");  // "Témp", inside the code page
   TemporaryFolderAt here(temporary.Path());
   EXPECT_TRUE(Decodes(archive.Path() + "|VIB_VOL3.D00"));
+  EXPECT_TRUE(temporary.Entries().empty());
+}
+
+// AdPlug's ".rol" loader asks for "standard.bnk" beside the path it was given: with "\" in
+// the staged path, the bank is staged from the archive when it asks.
+TEST_F(LocalPaths, AnArchivedSongFindsTheCompanionItsLoaderAsksFor) {
+  TestFolder archive("archive");
+  archive.CopySong("HIP_D.ROL", "HIP_D.ROL");
+  TestFolder temporary("temp");
+  TemporaryFolderAt here(temporary.Path());
+  EXPECT_FALSE(Decodes(archive.Path() + "|HIP_D.ROL"));  // no bank in the archive
+  archive.CopySong("standard.bnk", "standard.bnk");
+  EXPECT_TRUE(Decodes(archive.Path() + "|HIP_D.ROL"));
   EXPECT_TRUE(temporary.Entries().empty());
 }
 

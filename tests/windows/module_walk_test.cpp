@@ -109,7 +109,7 @@ TEST_F(ModuleWalk, DecodesASongInBlocksOf8192Frames) {
   ASSERT_NE(decoder, nullptr);
   TrackRecord record;
   record.Location()->SetPath(CorpusPath("VIB_VOL3.D00").c_str());
-  ASSERT_TRUE(decoder->OpenTrack(nullptr, &record, 3));
+  ASSERT_TRUE(decoder->OpenTrack(nullptr, &record, kOpenFillInfo | kOpenDecode));
   EXPECT_GT(record.Length(), 1.0);
   Chunk chunk;
   ASSERT_EQ(decoder->RunBlock(&chunk), 1);
