@@ -18,7 +18,7 @@ status=0
 ctest --test-dir build-win -j "$(jobs_count)" --output-on-failure --repeat until-pass:2 \
   >"$log" 2>&1 || status=$?
 cat "$log"
-retried=$(grep -E 'Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u)
+retried=$(grep -E 'Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u || true)
 if [ -n "$retried" ]; then
   echo "Retried once under Wine:" $retried >&2
 fi
