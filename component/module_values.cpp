@@ -2,8 +2,8 @@
 #include "component/module_values.h"
 
 #include <atomic>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "host/class_guids.h"
 #include "host/service_ref.h"

@@ -84,9 +84,11 @@ const char kFileTypeMask[] =
 bool IsClaimedExtension(const char* extension) {
   if (!extension) return false;
   // Each mask is read once: the page may rewrite it on another thread meanwhile.
-  uint32_t primary = static_cast<uint32_t>(ExtensionSupportSetting.value.load(std::memory_order_relaxed));
+  uint32_t primary =
+      static_cast<uint32_t>(ExtensionSupportSetting.value.load(std::memory_order_relaxed));
   if (MatchesRows(extension, PrimaryExtensionTable, kPrimaryRows, primary)) return true;
-  uint32_t secondary = static_cast<uint32_t>(ExtensionSupport2Setting.value.load(std::memory_order_relaxed));
+  uint32_t secondary =
+      static_cast<uint32_t>(ExtensionSupport2Setting.value.load(std::memory_order_relaxed));
   return MatchesRows(extension, SecondaryExtensionTable, kSecondaryRows, secondary);
 }
 

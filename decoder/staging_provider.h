@@ -30,7 +30,7 @@ class StagingFileProvider final : public CProvider_Filesystem {
 
  private:
   const char* host_path_;
-  uint32_t folder_length_;       // of the archive folder part of `host_path_`
+  uint32_t folder_length_;         // of the archive folder part of `host_path_`
   CompanionName fixed_companion_;  // empty unless it was staged with the track
   StagedCopies& copies_;
   struct Asked {

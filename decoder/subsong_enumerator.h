@@ -26,7 +26,6 @@ class SubsongLocation final : public TrackLocation {
 class AdlibSubsongEnumerator final
     : public StaticService<SubsongEnumeratorService, &class_guids::kSubsongEnumerator> {
  public:
-
   // Loads the file once through AdPlug with a silent emulator (an archive member from a
   // staged copy that is deleted again right after the load) and, when the player has more
   // than one subsong, hands `receiver` entries 1 to n in order and answers 1. Answers 0 and

@@ -28,26 +28,39 @@
 
 #include "decoder/tick_schedule.h"
 
+// The reference, the stamping emulator, the script and the checks are the harness, not the
+// code under test: they run on every frame and every tick, so they are built without the
+// coverage instrumentation (whose comparison callbacks cost most of an execution) and
+// without the sanitizers' checks, which guard the harness against itself: it keeps inside
+// the block and the input by its own checks (the render position, the frames past the
+// block, the bytes left), and those fail the run. RenderBlock and everything it calls keep
+// every instrumentation and alone guide the search.
+#define HARNESS __attribute__((no_sanitize("coverage", "address", "undefined")))
+
 namespace {
 
 constexpr int64_t kOne = 4096;                  // one frame, 20.12
 constexpr int64_t kBlock = 8192;                // frames
 constexpr double kLongestPause = 600.0;         // seconds of output between two ticks
-constexpr uint64_t kTickBudget = 200000;        // per input; then the script turns to 50 Hz
+// Ticks per input; then the script turns to 50 Hz. One whole block at the densest rate (8
+// ticks a frame) and one tick a frame more still fit, so every rate can hold a whole block
+// and then change; longer dense runs only repeat what one block shows, and inputs that ran
+// into a budget of 200,000 were what held the search to a few hundred executions a second.
+constexpr uint64_t kTickBudget = 9 * 8192;
 constexpr int64_t kDensestInterval = kOne / 8;  // 1/4096 frames: 8 ticks per frame
 constexpr int32_t kRates[] = {48000, 44100, 22050, 11025, 8000, 96000, 192000, 32000};
 constexpr float kRefreshes[] = {70.0f,  18.2f,   50.0f, 1000.0f,   5.0f,  0.5f,    0.0f,
                                 700.0f, 18.207f, 17.5f, 5.859375f, 1.0f,  0.999f,  -70.0f,
                                 240.0f, 123.0f,  8.0f,  60.0f,     96.0f, 200.299f};
 
-[[noreturn]] void Fail(const char* what, long long got, long long want) {
+[[noreturn]] HARNESS void Fail(const char* what, long long got, long long want) {
   std::fprintf(stderr, "block schedule: %s (got %lld, want %lld)\n", what, got, want);
   std::abort();
 }
 
 // The documented interval: a refresh that is no positive number taken as 1 Hz, the quotient
 // in double precision, kept within one 1/4096 frame and ten minutes of output, truncated.
-int64_t ReferenceInterval(float rate_fixed, float refresh) {
+HARNESS int64_t ReferenceInterval(float rate_fixed, float refresh) {
   if (!(refresh > 0.0f)) refresh = 1.0f;
   double quotient = static_cast<double>(rate_fixed) / static_cast<double>(refresh);
   const double longest = static_cast<double>(rate_fixed) * kLongestPause;
@@ -61,12 +74,12 @@ struct Script {
   size_t size;
   size_t pos = 0;
 
-  bool Take(uint8_t* byte) {
+  HARNESS bool Take(uint8_t* byte) {
     if (pos >= size) return false;
     *byte = data[pos++];
     return true;
   }
-  bool TakeRaw(void* out, size_t count) {
+  HARNESS bool TakeRaw(void* out, size_t count) {
     if (size - pos < count) return false;
     std::memcpy(out, data + pos, count);
     pos += count;
@@ -80,7 +93,7 @@ class StampingOpl final : public Copl {
  public:
   void write(int, int) override {}
   void init() override {}
-  void update(short* buf, int samples) override {
+  HARNESS void update(short* buf, int samples) override {
     if (samples < 0) Fail("negative frame count", samples, 0);
     if (buf != block + 2 * in_block) Fail("render position", (buf - block) / 2, in_block);
     if (in_block + samples > kBlock) Fail("frames past the block", in_block + samples, kBlock);
@@ -112,9 +125,9 @@ class ScriptPlayer final : public CPlayer {
   bool load(const std::string&, const CFileProvider&) override { return false; }
   void rewind(int) override {}
   std::string gettype() override { return "fuzz script"; }
-  float getrefresh() override { return refresh_; }
+  HARNESS float getrefresh() override { return refresh_; }
 
-  bool update() override {
+  HARNESS bool update() override {
     if (slow_in_block) Fail("tick after a refresh below 1 Hz in the same block", opl_->frames, -1);
     const int64_t at = opl_->frames;
     if (at != due / kOne) Fail("tick frame", at, due / kOne);
@@ -131,7 +144,7 @@ class ScriptPlayer final : public CPlayer {
     return last_answer;
   }
 
-  void StartBlock() {
+  HARNESS void StartBlock() {
     block_start = opl_->frames;
     ticks_in_block = 0;
     slow_in_block = false;
@@ -145,7 +158,7 @@ class ScriptPlayer final : public CPlayer {
 
  private:
   // Reads one tick byte: the end answer (when asked for) and the refresh rate after it.
-  void NextAnswer(bool* ended) {
+  HARNESS void NextAnswer(bool* ended) {
     uint8_t byte;
     if (!script_->Take(&byte)) return;
     if (ended) *ended = (byte & 1) != 0;
@@ -161,7 +174,7 @@ class ScriptPlayer final : public CPlayer {
     }
   }
 
-  void KeepSparse() {
+  HARNESS void KeepSparse() {
     if (ReferenceInterval(rate_fixed_, refresh_) < kDensestInterval) {
       refresh_ = rate_fixed_ / static_cast<float>(kDensestInterval);
     }
@@ -173,6 +186,35 @@ class ScriptPlayer final : public CPlayer {
   float refresh_ = 70.0f;
   uint64_t ticks_ = 0;
 };
+
+// After one block: it holds exactly the next 8192 frames, every tick due in it ran, and the
+// counter with its overflow holds exactly the reference's wait for the next tick.
+HARNESS void CheckBlock(const StampingOpl& opl, ScriptPlayer& player, const short* block,
+                        uint32_t accumulator, uint64_t overflow, bool end_reached,
+                        bool end_before) {
+  if (opl.in_block != kBlock) Fail("frames in the block", opl.in_block, kBlock);
+  for (int64_t i = 0; i < kBlock; ++i) {
+    const int64_t frame = player.block_start + i;
+    if (block[2 * i] != static_cast<short>(frame & 0xFFFF) ||
+        block[2 * i + 1] != static_cast<short>(~frame & 0xFFFF)) {
+      Fail("block holds a frame out of order at", i, frame);
+    }
+  }
+  const int64_t end = player.block_start + kBlock;
+  // A tick that met a refresh below 1 Hz leaves the next one at the block's end at the
+  // earliest; otherwise every tick due up to the end ran.
+  if (player.slow_in_block) {
+    if (player.due < end * kOne) player.due = end * kOne;
+  } else if (player.due / kOne <= end) {
+    Fail("a tick due in the block did not run; due at frame", player.due / kOne, end);
+  }
+  const int64_t pending = player.due - end * kOne;
+  if (pending < 0) Fail("a tick left behind its block", pending, 0);
+  const uint64_t held = uint64_t{accumulator} + overflow;
+  if (held != static_cast<uint64_t>(pending)) Fail("wait after the block", held, pending);
+  const bool want_end = player.ticks_in_block ? !player.last_answer : end_before;
+  if (end_reached != want_end) Fail("end flag", end_reached, want_end);
+}
 
 }  // namespace
 
@@ -209,28 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool end_before = end_reached;
     RenderBlock(opl, player, rate_fixed, accumulator, overflow, end_reached, block.get());
 
-    if (opl.in_block != kBlock) Fail("frames in the block", opl.in_block, kBlock);
-    for (int64_t i = 0; i < kBlock; ++i) {
-      const int64_t frame = player.block_start + i;
-      if (block[2 * i] != static_cast<short>(frame & 0xFFFF) ||
-          block[2 * i + 1] != static_cast<short>(~frame & 0xFFFF)) {
-        Fail("block holds a frame out of order at", i, frame);
-      }
-    }
-    const int64_t end = player.block_start + kBlock;
-    // A tick that met a refresh below 1 Hz leaves the next one at the block's end at the
-    // earliest; otherwise every tick due up to the end ran.
-    if (player.slow_in_block) {
-      if (player.due < end * kOne) player.due = end * kOne;
-    } else if (player.due / kOne <= end) {
-      Fail("a tick due in the block did not run; due at frame", player.due / kOne, end);
-    }
-    const int64_t pending = player.due - end * kOne;
-    if (pending < 0) Fail("a tick left behind its block", pending, 0);
-    const uint64_t held = uint64_t{accumulator} + overflow;
-    if (held != static_cast<uint64_t>(pending)) Fail("wait after the block", held, pending);
-    const bool want_end = player.ticks_in_block ? !player.last_answer : end_before;
-    if (end_reached != want_end) Fail("end flag", end_reached, want_end);
+    CheckBlock(opl, player, block.get(), accumulator, overflow, end_reached, end_before);
   }
   return 0;
 }

@@ -7,14 +7,22 @@
 #include <functional>
 #include <string>
 
-// The host's growable text, passed to any operation that hands a text out. Called on the
-// caller's thread; the receiver owns its bytes, and Get() stays valid until the next change.
+// A growable text, passed to any operation that hands a text out: the host passes its own to
+// the component's services, and the component passes its own (TextBuffer) to the host's file
+// systems and utf8api. Its operations are called by the callee it was handed to, on the
+// thread of that call and only during it. The receiver owns its bytes; a text passed in is
+// only borrowed (it may be the receiver's own text, or a part of it).
 class TextReceiver {
  public:
+  // The text, zero-terminated; valid until the next change.
   virtual const char* Get() const = 0;
+  // Appends at most `max_length` bytes of `text` (all of it for -1), stopping at its zero.
   virtual void Append(const char* text, int32_t max_length = -1) = 0;
+  // Replaces the text in the same way; a null `text` empties it.
   virtual void Set(const char* text, int32_t max_length = -1) = 0;
+  // Cuts the text to `length` bytes when it is longer.
   virtual void Truncate(uint32_t length) = 0;
+  // The text's length in bytes.
   virtual uint32_t Length() const = 0;
 
  protected:

@@ -1,5 +1,8 @@
-// The host's UTF-8 wrappers of Windows calls (utf8api), with C linkage so that any host's
-// DLL can provide them. Provided by opalsong_platform here, by utf8api.dll on Windows.
+// The host's UTF-8 wrappers of Windows calls (utf8api), called by the component on the thread
+// of whatever host call it is in: the file and text calls on any thread, the dialog calls on
+// the user-interface thread that owns the dialog. Texts passed in are borrowed; an out
+// receiver is the caller's. C linkage, so that any host's DLL can provide them: provided by
+// opalsong_platform here, by utf8api.dll on Windows.
 #pragma once
 
 #include "host/text.h"

@@ -7,8 +7,7 @@
 
 // Serves every path that contains '|': the member named after the first '|' of the archive
 // named before it. Its files hold the member's bytes, read whole when they are opened.
-class ArchiveFileSystem final
-    : public StaticService<FileSystemService, &class_guids::kFileSystem> {
+class ArchiveFileSystem final : public StaticService<FileSystemService, &class_guids::kFileSystem> {
  public:
   int32_t CanonicalForm(const char* path, TextReceiver* out) override;
   int32_t Owns(const char* path) override;

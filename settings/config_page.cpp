@@ -48,18 +48,20 @@ void InitPage(HWND page) {
                           shown->text);
 
   const UINT core_button = Opl2CoreSetting.value.load(std::memory_order_relaxed) != 0
-                              ? kOrvaneCoreButtonId
-                              : kMameCoreButtonId;
+                               ? kOrvaneCoreButtonId
+                               : kMameCoreButtonId;
   uSendDlgItemMessage(page, core_button, BM_SETCHECK, BST_CHECKED, 0);
 
   // Item i stands for row i of the primary table, item 32 + j for row j of the secondary.
-  const uint32_t primary = static_cast<uint32_t>(ExtensionSupportSetting.value.load(std::memory_order_relaxed));
+  const uint32_t primary =
+      static_cast<uint32_t>(ExtensionSupportSetting.value.load(std::memory_order_relaxed));
   for (int i = 0; PrimaryExtensionTable[i].text; ++i) {
     uSendDlgItemMessageText(page, kExtensionListId, LB_ADDSTRING, 0, PrimaryExtensionTable[i].text);
     uSendDlgItemMessage(page, kExtensionListId, LB_SETSEL,
                         (primary & PrimaryExtensionTable[i].bit) ? 1 : 0, i);
   }
-  const uint32_t secondary = static_cast<uint32_t>(ExtensionSupport2Setting.value.load(std::memory_order_relaxed));
+  const uint32_t secondary =
+      static_cast<uint32_t>(ExtensionSupport2Setting.value.load(std::memory_order_relaxed));
   for (int j = 0; SecondaryExtensionTable[j].text; ++j) {
     uSendDlgItemMessageText(page, kExtensionListId, LB_ADDSTRING, 0,
                             SecondaryExtensionTable[j].text);

@@ -103,6 +103,9 @@ for entry in "${packages[@]}"; do
       fail "applying $(basename "$patch_file") to $name" "$(head -n 5 "$staging/$name.patch.log")"
   done
 done
+# Files keep the dates of Debian's tarballs, which would make a file that a dropped patch
+# leaves as Debian ships it look older than its object: a new layout is newer than any build.
+find "$staging" -exec touch {} +
 rm -rf "${out:?}/debian"
 mkdir -p "$out/debian"
 for entry in "${packages[@]}"; do

@@ -29,8 +29,7 @@ constexpr int kReaders = 3;
 
 // Longer than a short-string buffer, so a freed copy is real heap memory.
 const char* const kLabels[] = {"foo_opalsong (first label, long enough to live on the heap)",
-                               "foo_opalsong (second label, just as long as the first one)",
-                               ""};
+                               "foo_opalsong (second label, just as long as the first one)", ""};
 
 TEST(HostValuesRace, LabelSetWhileMessagesAndTheVersionRecordUseIt) {
   InstalledTestHost host;

@@ -269,7 +269,7 @@ TEST_F(HostProgram, ADamagedStoreIsReportedKeptAndReplaced) {
   EXPECT_NE(again.out.find("\"text\": \"22050\""), std::string::npos) << again.out;
 }
 
-TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheCrashingOnesUnreadable) {
+TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheRefusedOnesUnreadable) {
   OPALSONG_CORPUS_FILE(corpus_song, "SMKEREM.HSC");
   OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
   OPALSONG_HOSTILE_FILE(hostile_readme, "README.md");
@@ -282,7 +282,7 @@ TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheCrashingOnesUnread
   EXPECT_EQ(playlist.rfind("#EXTM3U\n", 0), 0u);
   for (const auto& file : std::filesystem::directory_iterator(hostile)) {
     std::string name = file.path().filename();
-    if (name.rfind("i-110_", 0) != 0) continue;  // the ones that crash AdPlug itself
+    if (name.rfind("i-110_", 0) != 0) continue;  // damaged past loading: AdPlug refuses them
     EXPECT_NE(run.err.find(file.path().string() + ": unreadable"), std::string::npos) << name;
     EXPECT_EQ(playlist.find(file.path().string() + "\n"), std::string::npos) << name;
   }
@@ -296,29 +296,6 @@ TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheCrashingOnesUnread
             std::string::npos);
   EXPECT_EQ(playlist.find("GRABBAG.MID"), std::string::npos);
   EXPECT_NE(run.err.find("Scanned "), std::string::npos) << run.err;
-}
-
-// One worker holds the file it reads and the next one: when AdPlug crashes the worker on the
-// first, the second goes whole to a new worker and is read.
-TEST_F(HostProgram, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
-  OPALSONG_HOSTILE_FILE(crashing, "i-110_012.cff");
-  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
-  OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
-  const std::string folder = WorkFile("songs");
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(crashing, folder + "/a-crash.cff");
-  std::filesystem::copy_file(vib, folder + "/b-queued.d00");
-  std::filesystem::copy_file(hsc, folder + "/c-later.hsc");
-  RunResult run = sandbox.Run({"scan", folder, "--jobs", "1", "-o", "songs.m3u8"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find(folder + "/a-crash.cff: unreadable"), std::string::npos) << run.err;
-  const std::string playlist = Slurp(WorkFile("songs.m3u8"));
-  EXPECT_EQ(playlist.find("a-crash.cff"), std::string::npos) << playlist;
-  const size_t queued = playlist.find("\n" + folder + "/b-queued.d00\n");
-  const size_t later = playlist.find("\n" + folder + "/c-later.hsc\n");
-  EXPECT_NE(queued, std::string::npos) << playlist;
-  EXPECT_NE(later, std::string::npos) << playlist;
-  EXPECT_LT(queued, later) << playlist;
 }
 
 TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {

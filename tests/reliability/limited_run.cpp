@@ -69,7 +69,8 @@ LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string&
     run.err = "cannot start " + args[0];
     return run;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::duration<double>(seconds);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -81,6 +82,7 @@ LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string&
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.err = LocalFileBytes(err_path);

@@ -12,6 +12,7 @@ struct LimitedRun {
   bool timed_out = false;  // killed at the time limit
   std::string err;         // its standard error
   std::string hung_stack;  // gdb's backtrace of the hung program, when one was taken
+  double seconds = 0;      // from the start to the end (or the kill)
 };
 
 // Runs `args` (args[0] is the program) in `folder` with `environment` added to (and

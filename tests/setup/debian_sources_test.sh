@@ -41,6 +41,17 @@ check "its message names the step" grep -q "AdPlug dependency: applying 9999-sta
 check "the layout that was there is kept" test "$(cat "$out/sources.key")" = "$key" -a -f "$out/adplug/src/adplug.h"
 rm "$work/tp/adplug/patches/9999-stale.patch"
 
+# A patch dropped: the files it had changed come back as Debian ships them, and newer than
+# anything built from the layout before, so that a build compiles them again.
+last=$(ls "$work/tp/adplug/patches"/*.patch | tail -n 1)
+rm "$last"
+touch "$work/built-before"
+sleep 1
+bash "$work/tp/debian-sources.sh" "$out" 2>"$work/err"
+check "a layout without the dropped patch is made" test "$(cat "$out/sources.key")" != "$key"
+check "every file of the new layout is newer than what was built before" \
+  test -z "$(find "$out/adplug" "$out/libbinio" -type f ! -newer "$work/built-before" | head -n 1)"
+
 # No such source package in the suite asked for (an empty cache, so apt is asked).
 OPALSONG_CACHE_DIR=$work/cache OPALSONG_DEBIAN_SUITE=no-such-suite \
   bash "$work/tp/debian-sources.sh" "$work/out2" 2>"$work/err"

@@ -43,7 +43,8 @@ class DecoderTest : public ::testing::Test {
     return path;
   }
 
-  static bool Open(AdlibInput& input, const std::string& path, OpenFlags flags, int32_t number = 0) {
+  static bool Open(AdlibInput& input, const std::string& path, OpenFlags flags,
+                   int32_t number = 0) {
     RecordingTrackInfo info(path, number);
     return input.OpenTrack(nullptr, &info, flags);
   }
@@ -329,7 +330,8 @@ std::string AdTrackInstruments() {
 std::vector<std::string> CompanionNames(const StagedCopies& copies) {
   std::vector<std::string> names;
   auto name_of = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-  if (!copies.StagedCompanionPath.Empty()) names.push_back(name_of(copies.StagedCompanionPath.Str()));
+  if (!copies.StagedCompanionPath.Empty())
+    names.push_back(name_of(copies.StagedCompanionPath.Str()));
   for (const TextBuffer& path : copies.LoaderCompanionPaths) names.push_back(name_of(path.Str()));
   return names;
 }
@@ -427,7 +429,8 @@ TEST_F(DecoderTest, FailedWriteOfTheCompanionIsReportedAndTheOpenGoesOn) {
   };
   {
     InputRef input = NewInput();
-    const bool opened = Open(*input, TestHost::MemberPath("/a.zip", "ken/BEGIN.KSM"), kOpenFillInfo);
+    const bool opened =
+        Open(*input, TestHost::MemberPath("/a.zip", "ken/BEGIN.KSM"), kOpenFillInfo);
     SetWriteFailureForTesting(-1);
     EXPECT_EQ(MessagesSaying(kWriteFileErrorMessage), 1u);
     EXPECT_EQ(host.Messages().size(), 1u);

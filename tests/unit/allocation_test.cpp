@@ -16,6 +16,9 @@
 #include <adplug/emuopl.h>
 #include <adplug/kemuopl.h>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +35,6 @@
 #include "support/d00_fixture.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
-
-// AdPlug's loaders are not safe against std::bad_alloc: a load that meets the end of memory
-// leaves its player and its open file behind (CAdPlug::factory deletes a player only when its
-// load answers false). Those leaks are AdPlug's, met only when memory runs out inside a load;
-// LeakSanitizer is told to let what CAdPlug::factory allocates pass.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:CAdPlug::factory\n";
-}
 
 namespace {
 
@@ -296,9 +291,27 @@ long SweepAllocations(TestHost& host, ScopedTempDir& temp, Entry entry, Check ch
   }
 }
 
+// AdPlug leaks what it holds when an allocation inside its load fails (CAdPlug::factory
+// deletes no player whose load threw, and a loader no stream it opened), so LeakSanitizer,
+// in the sanitizer build, is not asked about what is allocated while a failure is planned.
+// What the component holds is checked after each run (slot, host references, files), and
+// leaks of its own on the paths without a failure by every other test.
+class LeakCheckPause {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  LeakCheckPause() { __lsan_disable(); }
+  ~LeakCheckPause() { __lsan_enable(); }
+#else
+  LeakCheckPause() = default;
+#endif
+  LeakCheckPause(const LeakCheckPause&) = delete;
+  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
+
 // Calls `call` with allocation `n` failing.
 template <class Call>
 auto Failing(long n, Call call) -> FailedAnswer<decltype(call())> {
+  [[maybe_unused]] LeakCheckPause pause;
   FailingAllocation failing(n);
   auto answer = call();
   return {answer, allocation_failed};

@@ -20,14 +20,6 @@
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
 
-// AdPlug's AMD player builds each instrument name with strlen over a 23-byte field that holds
-// no terminator when the name is full (TU_BLESS.AMD has such names), so the read runs past
-// the player's own array. The names come out right; the over-read is the library's, not
-// ours, and AddressSanitizer is told to let that one function pass.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_suppressions() {
-  return "interceptor_via_fun:*CamdLoader*getinstrument*\n";
-}
-
 namespace {
 
 constexpr uint32_t kCappedMilliseconds = 600000;  // CPlayer::songlength stops counting here
@@ -178,8 +170,8 @@ TEST(CorpusTest, AuthorBytesAboveAsciiReachTheHostConverted) {
   reader.reset();
 }
 
-// Damaged files that AdPlug refuses, or loads and ends at once (those that crash AdPlug's
-// own loaders cannot be shown here).
+// Damaged files that AdPlug refuses, or loads and ends at once (the i-110 ones crashed or hung
+// Debian's AdPlug; our patches make its loaders refuse them).
 struct HostileCase {
   const char* name;
   bool loads;
@@ -217,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostileCase{"i-100_01.xad", false}, HostileCase{"i-100_03.dro", false},
                       HostileCase{"i-100_05.raw", false}, HostileCase{"i-100_09.adlib", true},
                       HostileCase{"i-100_10.mkj", false}, HostileCase{"i-100_12.cmf", true},
-                      HostileCase{"i-101_1.d00", false}, HostileCase{"i-102_001.dfm", false}),
+                      HostileCase{"i-101_1.d00", false}, HostileCase{"i-102_001.dfm", false},
+                      HostileCase{"i-110_001.dtm", false}, HostileCase{"i-110_002.dtm", false},
+                      HostileCase{"i-110_005.a2m", false}, HostileCase{"i-110_007.a2m", false},
+                      HostileCase{"i-110_012.cff", false}, HostileCase{"i-110_013.cff", false},
+                      HostileCase{"i-110_033.amd", false}, HostileCase{"i-110_049.sa2", false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
       std::string name = info.param.name;
       std::replace_if(

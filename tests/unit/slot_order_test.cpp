@@ -40,27 +40,27 @@ TEST_F(SlotOrderTest, DecoderSlotsZeroToThirteen) {
   AdlibInput* input = static_cast<AdlibInput*>(CreateAdlibInput());
   ASSERT_NE(input, nullptr);
 
-  EXPECT_EQ(CallSlot<int32_t>(input, 1), 2);                                       // AddReference
-  EXPECT_EQ(CallSlot<int32_t>(input, 0), 1);                                       // ReleaseReference
-  EXPECT_EQ(CallSlot<ServiceBase*>(input, 2, &class_guids::kDecoder), input);      // QueryService
+  EXPECT_EQ(CallSlot<int32_t>(input, 1), 2);                                   // AddReference
+  EXPECT_EQ(CallSlot<int32_t>(input, 0), 1);                                   // ReleaseReference
+  EXPECT_EQ(CallSlot<ServiceBase*>(input, 2, &class_guids::kDecoder), input);  // QueryService
   EXPECT_EQ(CallSlot<ServiceBase*>(input, 2, &class_guids::kFileType), nullptr);
   EXPECT_EQ(input->ReleaseReference(), 1);
 
   RecordingTrackInfo info(path, 2);
   EXPECT_TRUE((CallSlot<bool, HostFile*, TrackInfo*, uint32_t>(input, 3, nullptr, &info,
-                                                                kOpenFillInfo | kOpenDecode)));
+                                                               kOpenFillInfo | kOpenDecode)));
   EXPECT_EQ(info.MetaValues("tracknumber"), std::vector<std::string>{"2"});  // OpenTrack
   EXPECT_FALSE((CallSlot<bool, const char*, const char*>(input, 4, "audio/x-adlib", path.c_str())));
   EXPECT_TRUE((CallSlot<bool, const char*, const char*>(input, 5, path.c_str(), "d00")));
   EXPECT_FALSE((CallSlot<bool, const char*, const char*>(input, 5, path.c_str(), "mid")));
   EXPECT_EQ((CallSlot<int32_t, HostFile*, const TrackInfo*>(input, 6, nullptr, &info)), 1);
-  EXPECT_TRUE(CallSlot<bool>(input, 7));                                              // NeedsReader
+  EXPECT_TRUE(CallSlot<bool>(input, 7));  // NeedsReader
   RecordingAudioChunk chunk;
-  EXPECT_EQ((CallSlot<int32_t, AudioChunk*>(input, 8, &chunk)), 1);                   // RunBlock
+  EXPECT_EQ((CallSlot<int32_t, AudioChunk*>(input, 8, &chunk)), 1);  // RunBlock
   EXPECT_EQ(chunk.fills, 1);
-  EXPECT_TRUE((CallSlot<bool, double>(input, 9, 0.0)));                               // Seek
-  EXPECT_TRUE(CallSlot<bool>(input, 10));                                             // CanSeek
-  CallSlot<void>(input, 11);                                                          // Abort
+  EXPECT_TRUE((CallSlot<bool, double>(input, 9, 0.0)));  // Seek
+  EXPECT_TRUE(CallSlot<bool>(input, 10));                // CanSeek
+  CallSlot<void>(input, 11);                             // Abort
   bool changed = true;
   double timestamp = -1;
   EXPECT_FALSE(
@@ -95,8 +95,8 @@ TEST_F(SlotOrderTest, DecoderFixedAnswersHoldInEveryState) {
     EXPECT_TRUE(CallSlot<bool>(input, 7));
     EXPECT_TRUE(CallSlot<bool>(input, 10));
     CallSlot<void>(input, 11);
-    EXPECT_FALSE((CallSlot<bool, TrackInfo*, bool*, double*>(input, 12, nullptr, nullptr,
-                                                               nullptr)));
+    EXPECT_FALSE(
+        (CallSlot<bool, TrackInfo*, bool*, double*>(input, 12, nullptr, nullptr, nullptr)));
   }
   EXPECT_EQ(info.writes.size(), writes) << "nothing more was written into the record";
   fresh->ReleaseReference();
@@ -125,8 +125,7 @@ TEST_F(SlotOrderTest, SubsongEnumeratorSlots) {
   AdlibSubsongEnumerator enumerator;
   EXPECT_EQ(CallSlot<int32_t>(&enumerator, 1), 1);
   EXPECT_EQ(CallSlot<int32_t>(&enumerator, 0), 1);
-  EXPECT_EQ(CallSlot<ServiceBase*>(&enumerator, 2, &class_guids::kSubsongEnumerator),
-            &enumerator);
+  EXPECT_EQ(CallSlot<ServiceBase*>(&enumerator, 2, &class_guids::kSubsongEnumerator), &enumerator);
   RecordingLocationReceiver receiver;
   EXPECT_EQ((CallSlot<int32_t, const char*, LocationReceiver*, HostFile*>(
                 &enumerator, 3, path.c_str(), &receiver, nullptr)),

@@ -2,7 +2,6 @@
 #include "decoder/staging.h"
 
 #include <binio.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -416,8 +415,9 @@ TEST_F(ProviderTest, FixedCompanionIsNotStagedAgain) {
 
   // An owner that staged the track alone (the subsong enumeration) has it staged when asked.
   StagedCopies alone;
-  ASSERT_TRUE(StageFile(MemberPath("dir/").c_str(), static_cast<uint32_t>(MemberPath("dir/").size()),
-                        "tune.ksm", alone.StagedTrackPath, alone));
+  ASSERT_TRUE(StageFile(MemberPath("dir/").c_str(),
+                        static_cast<uint32_t>(MemberPath("dir/").size()), "tune.ksm",
+                        alone.StagedTrackPath, alone));
   const StagingFileProvider enumeration(host_path.c_str(), alone, false);
   EXPECT_EQ(LoaderOpen(enumeration, alone.StagingFolder.Str() + "/insts.dat"),
             "bank, added too late");

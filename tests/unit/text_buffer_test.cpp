@@ -1,9 +1,9 @@
 // The component's own text: setting it from any part of itself, and the maximum length.
-#include "host/text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "host/text.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ constexpr char kText[] = "the quick brown fox jumps over the lazy dog, twice ove
 
 TEST(TextBuffer, SetFromAnyPartOfItsOwnText) {
   const SetCase cases[] = {
-      {0, -1, kText},                       // itself
-      {0, 9, "the quick"},                  // itself, shortened
-      {4, -1, kText + 4},                   // from inside: the ranges overlap
-      {4, 11, "quick brown"},               // from inside, shortened
-      {sizeof kText - 5, -1, "over"},       // its last word
-      {sizeof kText - 1, -1, ""},           // its terminator
-      {10, 400, kText + 10},                // a maximum past the end stops at the zero
+      {0, -1, kText},                  // itself
+      {0, 9, "the quick"},             // itself, shortened
+      {4, -1, kText + 4},              // from inside: the ranges overlap
+      {4, 11, "quick brown"},          // from inside, shortened
+      {sizeof kText - 5, -1, "over"},  // its last word
+      {sizeof kText - 1, -1, ""},      // its terminator
+      {10, 400, kText + 10},           // a maximum past the end stops at the zero
   };
   for (const SetCase& c : cases) {
     TextBuffer text(kText);
