@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite twice (a normal build and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the normal build also runs each benchmark once, briefly), then the
-# concurrency tests under ThreadSanitizer, then each fuzz target for a short time
+# concurrency tests under ThreadSanitizer, then the Windows target cross-built with its tests
+# under Wine, then each fuzz target for a short time
 # (OPALSONG_FUZZ_SECONDS, default 20).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -35,6 +36,13 @@ fi
 
 run_suite sanitizer build-asan -DOPALSONG_SANITIZE=address,undefined
 run_suite thread build-tsan --label concurrency -DOPALSONG_SANITIZE=thread
+
+# The Windows target: cross-built, its tests under Wine, its decodes compared with this build's.
+echo "== Windows build and tests under Wine (build-win)"
+if ! scripts/windows.sh build; then
+  echo "!! Windows tests failed" >&2
+  status=1
+fi
 
 # Fuzzing: every libFuzzer target for a short fixed time (clang, in build-fuzz).
 echo "== fuzz targets"

@@ -22,8 +22,8 @@ AdlibComponentInterface component_interface;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) ComponentInterface* foobar2000_get_interface(
-    HostServices* services, HINSTANCE instance) {
+extern "C" OPALSONG_EXPORT ComponentInterface* foobar2000_get_interface(HostServices* services,
+                                                                 HINSTANCE instance) {
   StoreModuleInstance(instance);
   StoreHostServices(services);
   return &component_interface;

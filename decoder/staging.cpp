@@ -11,6 +11,7 @@
 #include "decoder/extension_claims.h"
 #include "host/utf8api.h"
 #include "platform/files.h"
+#include "platform/local_paths.h"
 #include "platform/text_compare.h"
 
 namespace {
@@ -83,7 +84,7 @@ void StagedCopies::Delete() {
   for (const TextBuffer& path : LoaderCompanionPaths) {
     if (!path.Empty()) uDeleteFile(path.Get());
   }
-  if (!StagingFolder.Empty()) RemoveDirectoryA(StagingFolder.Get());
+  if (!StagingFolder.Empty()) RemovePrivateFolder(StagingFolder.Get());
   StagedTrackPath.Set("");
   StagedCompanionPath.Set("");
   LoaderCompanionPaths.clear();
@@ -130,7 +131,7 @@ bool StageFile(const char* folder, uint32_t folder_length, const char* name, Tex
     return false;
   }
   target.Set(copies.StagingFolder.Get());
-  target.Append("/");
+  target.Append(kPathSeparator);
   target.Append(name);
 
   HANDLE handle =

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/local_paths.h"
+
 StagingFileProvider::StagingFileProvider(const char* host_path, StagedCopies& copies,
                                          bool companion_staged)
     : host_path_(host_path),
@@ -12,14 +14,17 @@ StagingFileProvider::StagingFileProvider(const char* host_path, StagedCopies& co
 
 binistream* StagingFileProvider::open(std::string filename) const {
   try {
+    // Compared in UTF-8, the form of the owner's paths.
+    std::string converted;
+    const std::string& path = Utf8FromAdplugFileName(filename, converted);
     const std::string& folder = copies_.StagingFolder.Str();
-    const bool sibling = !folder.empty() && filename.size() > folder.size() + 1 &&
-                         filename.compare(0, folder.size(), folder) == 0 &&
-                         filename[folder.size()] == '/' &&
-                         filename.find('/', folder.size() + 1) == std::string::npos;
-    if (sibling && filename != copies_.StagedTrackPath.Str() &&
-        filename != copies_.StagedCompanionPath.Str()) {
-      const std::string name = filename.substr(folder.size() + 1);
+    const bool sibling = !folder.empty() && path.size() > folder.size() + 1 &&
+                         path.compare(0, folder.size(), folder) == 0 &&
+                         path[folder.size()] == kPathSeparator[0] &&
+                         path.find_first_of("/\\", folder.size() + 1) == std::string::npos;
+    if (sibling && path != copies_.StagedTrackPath.Str() &&
+        path != copies_.StagedCompanionPath.Str()) {
+      const std::string name = path.substr(folder.size() + 1);
       const bool staged_with_track = name == fixed_companion_.text;
       auto asked = std::find_if(asked_.begin(), asked_.end(),
                                 [&](const Asked& entry) { return entry.name == name; });

@@ -5,12 +5,14 @@
 #include <adplug/silentopl.h>
 
 #include <memory>
+#include <string>
 
 #include "component/host_access.h"
 #include "decoder/extension_claims.h"
 #include "decoder/staging.h"
 #include "decoder/staging_provider.h"
 #include "host/class_guids.h"
+#include "platform/local_paths.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
     StagedCopies copies;
     StagedCopiesHold copies_hold(copies);
     LocationSplit split = SplitLocationPath(path);
-    const char* local_path = path + split.prefix_length;
+    std::string local_path = path + split.prefix_length;
     if (split.is_archive_member) {
       // A copy that could not be made whole (a failed write leaves a partial one) is not
       // loaded: a cut-off file would be split by what is left of it.
@@ -63,7 +65,9 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
     }
 
     // 5. The load; AdPlug reads the whole file, and any companion, while it runs.
-    std::unique_ptr<CPlayer> player(CAdPlug::factory(local_path, &silent, CAdPlug::players,
+    std::string converted;
+    std::unique_ptr<CPlayer> player(CAdPlug::factory(AdplugFileName(local_path, converted),
+                                                     &silent, CAdPlug::players,
                                                      StagingFileProvider(path, copies, false)));
     // 6. So the copy can go now, before the host sees any entry.
     copies.Delete();

@@ -1,11 +1,14 @@
 // The host's UTF-8 wrappers of Windows calls (utf8api), called by the component on the thread
 // of whatever host call it is in: the file and text calls on any thread, the dialog calls on
 // the user-interface thread that owns the dialog. Texts passed in are borrowed; an out
-// receiver is the caller's. Provided by opalsong_platform on this system.
+// receiver is the caller's. C linkage, so that any host's DLL can provide them: provided by
+// opalsong_platform here, by utf8api.dll on Windows.
 #pragma once
 
 #include "host/text.h"
 #include "platform/win32_types.h"
+
+extern "C" {
 
 // Sets `out` to the temporary folder: $TMPDIR, or /tmp when that is unset or empty, without
 // a trailing separator. Answers the text's length.
@@ -34,3 +37,5 @@ LRESULT uSendDlgItemMessageText(HWND dialog, UINT id, UINT message, WPARAM wpara
 // answers 0 when equal, <0 or >0 otherwise. Bytes that are not valid UTF-8 are compared as
 // bytes, after every code point; a null text sorts before any text.
 int stricmp_utf8(const char* a, const char* b);
+
+}  // extern "C"

@@ -173,38 +173,3 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int 
   if (used_default) *used_default = replaced ? 1 : 0;
   return needed;
 }
-
-std::string AnsiToUtf8(const char* text) {
-  if (!text || text[0] == '\0') return std::string();
-  // ASCII reads the same in Windows-1252 and UTF-8; most of AdPlug's texts (every instrument
-  // name of a song, at each information open) are nothing else.
-  size_t ascii = 0;
-  while (text[ascii] != '\0' && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-  if (text[ascii] == '\0') return std::string(text, ascii);
-  const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (units <= 0) return std::string();
-  std::u16string wide(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::string result(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, result.data(), length, nullptr, nullptr);
-  result.pop_back();  // the terminator, converted with the text
-  return result;
-}
-
-std::string Utf8ToAnsi(const char* text) {
-  if (!text || text[0] == '\0') return std::string();
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (units <= 0) return std::string();
-  std::u16string wide(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), units);
-  const int length =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::string result(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), units, result.data(), length, nullptr, nullptr);
-  result.pop_back();
-  return result;
-}

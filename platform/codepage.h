@@ -3,8 +3,7 @@
 // U+008F, U+0090 and U+009D, as Windows maps them).
 #pragma once
 
-#include <string>
-
+#include "platform/ansi_text.h"
 #include "platform/win32_types.h"
 
 // Converts `byte_count` bytes (or, when it is -1, the zero-terminated text including its
@@ -27,12 +26,3 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte
 // U+FFFD. `flags` is ignored.
 int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide_count, char* bytes,
                         int byte_capacity, const char* default_char, BOOL* used_default);
-
-// A zero-terminated ANSI (Windows-1252) text as UTF-8, through UTF-16 as the two calls above
-// would be used. Null gives an empty text.
-std::string AnsiToUtf8(const char* text);
-
-// A zero-terminated UTF-8 text in the ANSI code page, through UTF-16; characters that the
-// code page cannot hold become '?'. Null gives an empty text. Both helpers build a
-// std::string, so, unlike the two calls above, they may throw std::bad_alloc.
-std::string Utf8ToAnsi(const char* text);

@@ -93,9 +93,5 @@ struct ListBoxControl : PlatformWindow {
 };
 
 // Pixel sizes of the classic look that layout and drawing share.
-constexpr int kFontHeightPx = 13;  // "MS Shell Dlg" 8 pt at 96 dpi
 constexpr int kSunkenEdgePx = 2;   // the 3D client edge of bordered controls
 constexpr int kScrollBarPx = 16;   // height of a horizontal, width of a vertical bar
-// Windows documents no default column width for LBS_MULTICOLUMN; 16 average characters
-// fits any extension the page lists with room to spare.
-constexpr int kListColumnWidthPx = 96;

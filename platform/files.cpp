@@ -65,6 +65,15 @@ BOOL RemoveDirectoryA(const char* path) {
   return ::rmdir(path) == 0 ? 1 : 0;
 }
 
+const char kPathSeparator[] = "/";
+
+BOOL RemovePrivateFolder(const char* path) { return RemoveDirectoryA(path); }
+
+const std::string& AdplugFileName(const std::string& path, std::string&) { return path; }
+
+const std::string& Utf8FromAdplugFileName(const std::string& name, std::string&) { return name; }
+
+// mkdtemp makes the folder with mode 0700.
 BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity) {
   if (!parent || !prefix || !path_out || capacity == 0) return 0;
   if (parent[0] == '\0') return 0;
@@ -84,7 +93,6 @@ BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out,
   std::memcpy(out, prefix, prefix_length);
   out += prefix_length;
   std::memcpy(out, kMkdtempPattern, sizeof kMkdtempPattern);  // with its terminator
-  // mkdtemp makes the folder with mode 0700.
   if (!::mkdtemp(path_out)) {
     path_out[0] = '\0';
     return 0;

@@ -1,6 +1,7 @@
 // File handles with the Win32 names, over POSIX descriptors.
 #pragma once
 
+#include "platform/local_paths.h"
 #include "platform/win32_types.h"
 
 // Writes `count` bytes, continuing after short writes; answers non-zero when all of them were
@@ -14,11 +15,6 @@ BOOL CloseHandle(HANDLE file);
 
 // Removes an empty folder; answers non-zero on success.
 BOOL RemoveDirectoryA(const char* path);
-
-// Creates a private folder (mode 0700) inside `parent` whose name begins with `prefix`,
-// as mkdtemp does, and writes its path into `path_out` (room for `capacity` bytes, the
-// terminator included). Answers non-zero on success.
-BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity);
 
 // Test seam: while `fail_after` is non-negative, every WriteFile writes at most that many
 // bytes and then fails (even when the bytes asked for fit), as a full disk would. -1 (the

@@ -89,4 +89,9 @@ inline LPCSTR MAKEINTRESOURCEA(WORD id) {
   return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id));
 }
 
-using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+// The calling convention of window and dialog procedures: on this platform the only one.
+#define CALLBACK
+using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+
+// Marks the module's one export; everything else stays hidden.
+#define OPALSONG_EXPORT __attribute__((visibility("default")))

@@ -3,11 +3,11 @@
 // it holds only handles and goes through the calls of platform/dialog.h.
 #pragma once
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dialog_metrics.h"
 #include "platform/dialog_template.h"
 
 struct PlatformWindow {
@@ -69,9 +69,3 @@ PlatformWindow* LiveWindow(HWND handle);
 // Makes `window` a live window, the last child of `parent` (or top-level when null), and
 // answers its handle. Inside a ManagerCall.
 HWND AdoptWindow(std::unique_ptr<PlatformWindow> window, PlatformWindow* parent);
-
-// Dialog units of "MS Shell Dlg" 8 pt at 96 dpi, whose average character is 6 by 13
-// pixels: a horizontal unit is a quarter of the width, a vertical unit an eighth of the
-// height. Rounded to the nearest pixel as MulDiv rounds.
-inline int DialogUnitsToPixelsX(int units) { return static_cast<int>(std::lround(units * 1.5)); }
-inline int DialogUnitsToPixelsY(int units) { return static_cast<int>(std::lround(units * 1.625)); }

@@ -1,9 +1,13 @@
 # Shared by run.sh and test.sh: install what the build needs, configure and build.
 # shellcheck shell=bash
 
+# The last line is the Windows target's: MinGW-w64 and Wine, whose 32-bit part is an i386
+# package (ensure_packages adds the architecture), and for the screenshot of the real page a
+# virtual X screen, its capture and ImageMagick.
 OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
   libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev
-  libsdl2-dev flac sox)
+  libsdl2-dev flac sox
+  g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
 ensure_packages() {
@@ -12,12 +16,22 @@ ensure_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  # Packages of another architecture (":i386") need it added before apt-get update.
+  local architectures=() arch
+  for p in "${missing[@]}"; do
+    [[ $p == *:* ]] || continue
+    arch=${p##*:}
+    dpkg --print-foreign-architectures | grep -qx "$arch" || architectures+=("$arch")
+  done
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
+    for arch in "${architectures[@]}"; do dpkg --add-architecture "$arch"; done
     apt-get update -qq >&2 && apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
   else
     echo "Missing packages. Run:" >&2
+    for arch in "${architectures[@]}"; do echo "  sudo dpkg --add-architecture $arch" >&2; done
+    [ ${#architectures[@]} -eq 0 ] || echo "  sudo apt-get update" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
     exit 1
   fi

@@ -99,7 +99,7 @@ void StoreExtensionMasks(HWND page) {
 
 }  // namespace
 
-INT_PTR ConfigPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR CALLBACK ConfigPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
   try {
     switch (message) {
       case WM_INITDIALOG:

@@ -17,7 +17,7 @@ extern const SampleRateRow SampleRateTable[7];
 // The page's dialog procedure. Fills the controls from the settings on WM_INITDIALOG,
 // stores a rate or a core the moment the user picks one, and stores both extension masks
 // from the list on WM_DESTROY. Answers 0 for every message.
-INT_PTR ConfigPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK ConfigPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Static and stateless; every query answers null.
 class AdlibConfigPage final : public StaticService<PreferencesPageService> {

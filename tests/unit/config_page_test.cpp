@@ -231,13 +231,14 @@ TEST_F(ConfigPageTest, ServiceAnswersAsAStaticPage) {
 }
 
 // The committed picture of the page (docs/prefs-page.svg) is what the dialog manager draws
-// at the defaults. OPALSONG_UPDATE_PICTURES=1 rewrites it.
+// at the defaults (the list shows its first three columns, the third in part).
+// OPALSONG_UPDATE_PICTURES=1 rewrites it.
 TEST_F(ConfigPageTest, DefaultPageDrawsAsTheCommittedPicture) {
   HWND page = Open();
   const std::string svg = RenderDialogSvg(page);
   for (const char* text :
        {">Sample rate:<", ">Hz<", ">Quality<", ">Option<", ">OPL2 emulation<", ">MAME core<",
-        ">Orvane's core<", ">Support extension<", ">48000<", ">.hsc<", ">.dro<"}) {
+        ">Orvane's core<", ">Support extension<", ">48000<", ">.hsc<", ">.xsm<"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
   const std::string path = std::string(OPALSONG_SOURCE_DIR) + "/docs/prefs-page.svg";

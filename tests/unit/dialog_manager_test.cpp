@@ -450,19 +450,20 @@ TEST_F(DialogManagerTest, ClickingAListItemTogglesItAndNotifiesSelChange) {
 }
 
 TEST_F(DialogManagerTest, MultiColumnListScrollsWholeColumnsIntoView) {
-  // 12 rows of 13 px fit the page's list; 3 columns of 96 px are visible at a time.
+  // 12 rows of 13 px fit the page's list; of its 150 px columns 2 are visible whole and a
+  // third in part.
   HWND page = CreateWithListItems(100);
   auto top = [&] { return ReadDialogState(page).Control(kExtensionListId)->top_index; };
   EXPECT_EQ(top(), 0);
   // 100 items need a scroll bar, which leaves 11 rows: item 99 is in column 9.
   uSendDlgItemMessage(page, kExtensionListId, LB_SETCARETINDEX, 99, 0);
-  EXPECT_EQ(top(), 7 * 11);
+  EXPECT_EQ(top(), 8 * 11);
   uSendDlgItemMessage(page, kExtensionListId, LB_SETCARETINDEX, 0, 1);
   EXPECT_EQ(top(), 0);
   // A column that shows in part counts only when partly visible is enough.
-  uSendDlgItemMessage(page, kExtensionListId, LB_SETCARETINDEX, 3 * 11, 1);
+  uSendDlgItemMessage(page, kExtensionListId, LB_SETCARETINDEX, 2 * 11, 1);
   EXPECT_EQ(top(), 0);
-  uSendDlgItemMessage(page, kExtensionListId, LB_SETCARETINDEX, 3 * 11, 0);
+  uSendDlgItemMessage(page, kExtensionListId, LB_SETCARETINDEX, 2 * 11, 0);
   EXPECT_EQ(top(), 11);
   EXPECT_NE(RenderDialogSvg(page).find("class=\"scrollbar\""), std::string::npos);
 }

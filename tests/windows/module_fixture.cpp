@@ -1,0 +1,92 @@
+#include "module_fixture.h"
+
+#include <cstdint>
+
+#include "winhost/wide_text.h"
+
+namespace {
+
+uint32_t ReadLe32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(folder + L"\\" + name);
+      } else {
+        DeleteFileW((folder + L"\\" + name).c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+void LoadedModule::SetUp() {
+  std::string problem;
+  ASSERT_TRUE(module_.Load(DefaultComponentPath(), &host_, &problem)) << problem;
+}
+
+long long LoadedModule::StoredSetting(const std::string& key) const {
+  ByteCollector stream;
+  module_.Interface()->CollectSettings(&stream);
+  const std::string& bytes = stream.data;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const uint32_t key_length = ReadLe32(bytes, at);
+    const std::string name = bytes.substr(at + 4, key_length);
+    at += 4 + key_length;
+    const uint32_t size = ReadLe32(bytes, at);
+    at += 4;
+    if (name == key && size == 4) return ReadLe32(bytes, at);
+    at += size;
+  }
+  return -1;
+}
+
+TestFolder::TestFolder(const std::string& name) {
+  wchar_t temporary[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temporary);
+  path_ = Utf8FromWide(temporary) + "opalsong-test-" + std::to_string(GetCurrentProcessId()) +
+          "-" + name;
+  RemoveTree(WideFromUtf8(path_));
+  CreateDirectoryW(WideFromUtf8(path_).c_str(), nullptr);
+}
+
+TestFolder::~TestFolder() { RemoveTree(WideFromUtf8(path_)); }
+
+std::string TestFolder::CopySong(const std::string& song, const std::string& name) const {
+  const std::string target = path_ + "\\" + name;
+  CopyFileW(WideFromUtf8(CorpusPath(song)).c_str(), WideFromUtf8(target).c_str(), FALSE);
+  return target;
+}
+
+std::vector<std::string> TestFolder::Entries() const {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(WideFromUtf8(path_ + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string CorpusPath(const std::string& song) {
+  std::string path = "Z:" OPALSONG_SHARED_DIR "/corpus/" + song;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}

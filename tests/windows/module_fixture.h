@@ -1,0 +1,39 @@
+// The built foo_opalsong.dll, loaded as the Windows host loads it, for one test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "winhost/component_module.h"
+#include "winhost/host_objects.h"
+
+class LoadedModule : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // The value of setting `key` in the stream the component collects now; -1 when absent.
+  long long StoredSetting(const std::string& key) const;
+
+  WindowsHost host_;
+  ComponentModule module_;
+};
+
+// A fresh folder inside the temporary folder (UTF-8 path), removed with its contents at the
+// end; `name` may hold any characters.
+class TestFolder {
+ public:
+  explicit TestFolder(const std::string& name);
+  ~TestFolder();
+  const std::string& Path() const { return path_; }
+  // Copies a song of the shared corpus into the folder under `name`; answers its path.
+  std::string CopySong(const std::string& song, const std::string& name) const;
+  // The names inside the folder.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+// The shared corpus as a Windows path.
+std::string CorpusPath(const std::string& song);
