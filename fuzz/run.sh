@@ -7,11 +7,13 @@
 #   fuzz/run.sh list              the target names
 #
 # adplug_loaders runs once per format family (one AdPlug loader each): "adplug_loaders" runs
-# every family for SECONDS, "adplug_loaders:FAMILY" one of them; under "all" each family
-# gets SECONDS/10 (at least 2 s), so the whole round stays short, and the families listed in
-# fuzz/adplug_loaders.open (faults found and not mended yet) are left out of it, by name. Its seeds are read in place:
-# the songs of ../shared/corpus and the files of ../shared/hostile with the family's
-# extensions, and fuzz/corpus/adplug_loaders-FAMILY if made. OPALSONG_FUZZ_JOBS=N (N > 1)
+# every family for SECONDS, "adplug_loaders:FAMILY" one of them. Its seeds are read in place:
+# the songs of ../shared/corpus, the files of ../shared/hostile and of tests/data/adplug-crashes
+# with the family's extensions, and fuzz/corpus/adplug_loaders-FAMILY if made. Under "all"
+# (the short round of ./test.sh) each family only replays its seeds, without mutating them:
+# AdPlug still holds faults that are found and not mended yet (fuzz/adplug_loaders.open), and
+# a round that met one by chance would fail one run in some; the seeds hold every fault that
+# is mended, so the round checks that each stays mended. OPALSONG_FUZZ_JOBS=N (N > 1)
 # runs N processes in libFuzzer's fork mode, which goes on past a fault and keeps each one.
 #
 # A run starts from the seeds in fuzz/corpus/TARGET (left as made) and keeps what it finds
@@ -37,10 +39,8 @@ usage() {
 [ $# -eq 2 ] || usage
 which=$1 seconds=$2
 [[ $seconds =~ ^[0-9]+$ ]] || usage
-family_seconds=$seconds
 if [ "$which" = all ]; then
   selected=("${targets[@]}")
-  family_seconds=$((seconds / 10 > 2 ? seconds / 10 : 2))
 else
   printf '%s\n' "${targets[@]}" | grep -qx -- "${which%%:*}" || usage
   selected=("$which")
@@ -97,7 +97,7 @@ family_seeds() {
   local extension file list=()
   shift
   for extension in "$@"; do
-    for file in "$shared"/corpus/* "$shared"/hostile/*; do
+    for file in "$shared"/corpus/* "$shared"/hostile/* tests/data/adplug-crashes/*; do
       [[ ${file,,} == *."$extension" ]] && list+=("$file")
     done
   done
@@ -118,14 +118,12 @@ for target in "${selected[@]}"; do
   export OPALSONG_ADPLUG_COMPANIONS=$shared/corpus
   while read -r family extensions; do
     [ "$target" = adplug_loaders ] || [ "$target" = "adplug_loaders:$family" ] || continue
-    if [ "$which" = all ] && grep -q "^$family " fuzz/adplug_loaders.open; then
-      echo "== adplug_loaders-$family left out: $(grep "^$family " fuzz/adplug_loaders.open)"
-      continue
-    fi
+    replay=()
+    [ "$which" = all ] && replay=(-runs=0)
     # shellcheck disable=SC2086
     seeds=$(family_seeds "$family" $extensions)
-    OPALSONG_ADPLUG_FAMILY=$family fuzz_one "adplug_loaders-$family" "$family_seconds" \
-      "$binary" "fuzz/corpus/adplug_loaders-$family" ${seeds:+-seed_inputs="$seeds"}
+    OPALSONG_ADPLUG_FAMILY=$family fuzz_one "adplug_loaders-$family" "$seconds" \
+      "$binary" "fuzz/corpus/adplug_loaders-$family" ${seeds:+-seed_inputs="$seeds"} "${replay[@]}"
   done < <(OPALSONG_ADPLUG_FAMILY=list "$binary")
 done
 exit $status
