@@ -12,11 +12,8 @@
 
 namespace {
 
-class SilentConsole final : public ConsoleService {
+class SilentConsole final : public StaticService<ConsoleService> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID*) override { return nullptr; }
   void Print(int32_t, const char*, const char*) override {}
 };
 
@@ -55,11 +52,8 @@ class LocalFile final : public HostFile {
   int descriptor_ = -1;
 };
 
-class LocalFileSystem final : public FileSystemService {
+class LocalFileSystem final : public StaticService<FileSystemService> {
  public:
-  int32_t ReleaseReference() override { return 1; }
-  int32_t AddReference() override { return 1; }
-  ServiceBase* QueryService(const GUID*) override { return nullptr; }
   int32_t CanonicalForm(const char*, TextReceiver*) override { return 0; }
   int32_t Owns(const char* path) override { return path && path[0] == '/'; }
   HostFile* CreateHostFile(const char*) override { return new (std::nothrow) LocalFile; }

@@ -101,7 +101,7 @@ class HostFile : public ServiceBase {
   virtual uint64_t Size() = 0;
   // Reads up to `count` bytes into `buffer` (the caller's, at least `count` bytes); answers
   // the bytes read, 0 on failure or at the end. The component reads a whole file with one
-  // call.
+  // call: 0 fails the read, and a shorter answer is taken as all the file holds.
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
 };
 
@@ -149,7 +149,8 @@ class TrackInfo {
   // The track this record describes, owned by the record; null when it has none.
   virtual TrackLocation* Location() = 0;
   // The meta fields (tags), in the order added: their count, the name of field `index`
-  // (owned by the record, valid until it changes; null past the end), and its removal.
+  // (owned by the record, valid until it changes; null past the end), and its removal (the
+  // fields behind it move down by one; the component passes only indexes below the count).
   virtual uint32_t MetaCount() const = 0;
   virtual const char* MetaName(uint32_t index) const = 0;
   virtual void RemoveMeta(uint32_t index) = 0;
@@ -260,10 +261,11 @@ constexpr OpenFlags operator|(OpenFlags a, OpenFlags b) {
 // can be open for decoding.
 class DecoderService : public ServiceBase {
  public:
-  // Slot 3. Opens the track that `info`'s location names, once per instance. `reader` is
-  // ignored (the track is read by its path). With kOpenFillInfo the track information is
-  // written into `info` (the host's); with kOpenDecode the instance claims the emulator,
-  // and a second decoding open anywhere in the process is refused with the console message
+  // Slot 3. Opens the track that `info`'s location names, once per instance: a second open,
+  // or an `info` without a location path, answers false. `reader` is ignored (the track is
+  // read by its path). With kOpenFillInfo the track information is written into `info`
+  // (the host's); with kOpenDecode the instance claims the emulator, and a second decoding
+  // open anywhere in the process is refused with the console message
   // "AdPlug's opl emulator does not support multiple instances.". True when a player was
   // built (and, for decoding, the emulator is this instance's); false otherwise, and then
   // the instance gives no blocks (a failed decoding open keeps the emulator until the

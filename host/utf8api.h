@@ -16,14 +16,16 @@ UINT uGetTempPath(TextReceiver* out);
 
 // CreateFile with a UTF-8 path. Supports GENERIC_READ/GENERIC_WRITE access, the
 // CREATE_NEW, CREATE_ALWAYS and OPEN_EXISTING dispositions; sharing, security, attributes
-// and template are accepted and ignored. Answers INVALID_HANDLE_VALUE on failure.
+// and template are accepted and ignored. Answers the caller's handle, closed with
+// CloseHandle, or INVALID_HANDLE_VALUE on failure.
 HANDLE uCreateFile(const char* path, DWORD access, DWORD share_mode, void* security,
                    DWORD disposition, DWORD attributes, HANDLE template_file);
 
 // Deletes a file; answers non-zero on success.
 BOOL uDeleteFile(const char* path);
 
-// Sets `out` to the text of control `id` of `dialog`; answers non-zero on success.
+// Sets `out` to the text of control `id` of `dialog`; answers non-zero on success. Without
+// the control `out` is emptied and the answer is 0.
 BOOL uGetDlgItemText(HWND dialog, UINT id, TextReceiver* out);
 
 // Sends `message` to control `id` of `dialog`; answers the message's result.
