@@ -3,7 +3,7 @@
 
 OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
   libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev
-  libsdl2-dev flac sox)
+  libsdl2-dev libcli11-dev flac sox)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
 ensure_packages() {
