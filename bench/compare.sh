@@ -15,9 +15,9 @@
 #   start  the time from the command to the first block handed to the sound device, on the
 #          built-in demo song (opalsong_start_bench), against 50 ms.
 #   scan   `opalsong scan` over COPIES copies of the corpus with --jobs 1, 2, 4, ... up to the
-#          processor count: wall time and the speed-up over one job, against 0.8 x jobs; beside
-#          it the machine's ceiling for as many processes at that moment (the machine is
-#          shared), from independent one-job scans over 1/N of the copies each, run together.
+#          processor count: wall time and the speed-up over one job, against 0.95 x the
+#          machine's ceiling for as many processes at that moment (the machine is shared),
+#          from independent one-job scans over 1/N of the copies each, run together.
 # The shared corpus is copied into a temporary folder for the scan, never into the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -153,9 +153,9 @@ for jobs in "${job_counts[@]}"; do
   c=$(median "ceiling-$jobs" 1)
   awk -v t="$t" -v c="$c" -v one="$t_one" -v j="$jobs" \
     -v l="scan $files files ($entries entries), --jobs $jobs" 'BEGIN {
-    s = one / t; target = 0.8 * j
-    printf "%-44s %-6s %10.3f s %12s %8.2f  >= %.2f %s (machine ceiling %.2f)\n", l, "speed", t, "", s,
-      target, (s >= target ? "met" : "MISSED"), one / c }'
+    s = one / t; ceiling = one / c; target = 0.95 * ceiling
+    printf "%-44s %-6s %10.3f s %12s %8.2f  >= %.2f %s (0.95 x the machine ceiling %.2f)\n", l, "speed", t, "",
+      s, target, (s >= target ? "met" : "MISSED"), ceiling }'
 done
 echo "machine ceiling: the speed-up of N independent one-job scans over 1/N of the copies each, run together"
 echo "* bare: the bare decoding loop writing the same WAV file, in place of adplay"

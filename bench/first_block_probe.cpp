@@ -1,5 +1,6 @@
 // Preloaded into the opalsong program by start_bench: notes the moment the first block is
 // handed to the sound device (SDL_QueueAudio), then passes every call on to SDL unchanged.
+// The program loads SDL itself when it opens the device, before that first call.
 // The moment, CLOCK_MONOTONIC in nanoseconds, goes to the descriptor OPALSONG_PROBE_FD.
 #include <dlfcn.h>
 #include <unistd.h>
