@@ -54,10 +54,9 @@ int PrintVersion(const GlobalOptions& options) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine line;
   int status = kExitOk;
-  if (!ParseCommandLine(kProgram, args, &line, &status)) return status;
+  if (!ParseCommandLine(kProgram, {argv + 1, argv + argc}, &line, &status)) return status;
   if (line.version) return PrintVersion(line.globals);
   if (!line.command && !line.rest.empty()) {
     const std::string& word = line.rest[0];
@@ -70,9 +69,12 @@ int main(int argc, char** argv) {
       for (const CommandSpec* command : kProgram.commands) names.push_back(command->name);
       return UsageError("", "unknown command '" + word + "'" + DidYouMean(word, names));
     }
-    args.insert(args.end() - static_cast<std::ptrdiff_t>(line.rest.size()), kPlayCommand.name);
+    std::vector<std::string> play = {kPlayCommand.name};
+    play.insert(play.end(), line.rest.begin(), line.rest.end());
+    const GlobalOptions globals = line.globals;
     line = CommandLine();
-    if (!ParseCommandLine(kProgram, args, &line, &status)) return status;
+    if (!ParseCommandLine(kProgram, play, &line, &status)) return status;
+    line.globals = globals;
   }
   const GlobalOptions& options = line.globals;
   if (line.command == &kPlayCommand) return RunPlay(options, line.args);

@@ -178,8 +178,10 @@ bool ParseCommandLine(const ProgramSpec& program, const std::vector<std::string>
     return usage_error(error.what());
   }
 
-  std::vector<std::string> rest = Leftovers(root);
-  if (!rest.empty() && IsOption(rest[0])) {  // a global option, wherever the command stands
+  std::vector<std::string> rest = root.remaining();
+  if (!rest.empty() && rest[0] == "--") {
+    rest.erase(rest.begin());  // it only ended the global options
+  } else if (!rest.empty() && IsOption(rest[0])) {  // a global option, wherever the command stands
     *status = UsageError("", UnknownOption(root, rest[0]));
     return false;
   }

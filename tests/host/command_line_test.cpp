@@ -53,6 +53,8 @@ TEST(ParseCommandLine, GivesTheCommandItsOptionsAndOperandsInAnyOrder) {
       {{"list", "info"}, "list", {"info"}, {}, {}},
       // A first word that names no command, and all after it, are left for the caller.
       {{"SONG.hsc", "-o", "x.wav"}, nullptr, {}, {}, {"SONG.hsc", "-o", "x.wav"}},
+      {{"--", "SONG.hsc"}, nullptr, {}, {}, {"SONG.hsc"}},
+      {{"-q", "SONG.hsc", "--", "-x.hsc"}, nullptr, {}, {}, {"SONG.hsc", "--", "-x.hsc"}},
       {{}, nullptr, {}, {}, {}},
   };
   for (const Case& c : cases) {
