@@ -15,7 +15,7 @@
 
 namespace {
 
-const ProgramSpec kProgram = {
+const ProgramGrammar kProgram = {
     "Plays AdLib music through the Opalsong component (foo_opalsong.so), loaded as the\n"
     "player loads it. With no command, decodes the built-in demo song to opalsong-demo.wav\n"
     "and prints its track information.",
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     // "opalsong SONG" plays SONG, as players take a bare file name.
     if (TrackProblem(MakeTrackPath(word)) == "no such file") {
       std::vector<std::string> names;
-      for (const CommandSpec* command : kProgram.commands) names.push_back(command->name);
+      for (const CommandGrammar* command : kProgram.commands) names.push_back(command->name);
       return UsageError("", "unknown command '" + word + "'" + DidYouMean(word, names));
     }
     std::vector<std::string> play = {kPlayCommand.name};

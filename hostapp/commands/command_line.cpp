@@ -16,17 +16,17 @@ constexpr char kGlobalGroup[] = "Global options (before the command)";
 // as CLI11 lists them, and the details; the program's lists its commands with their operands.
 class HelpFormatter : public CLI::Formatter {
  public:
-  explicit HelpFormatter(const ProgramSpec& program) : program_(program) { column_width(28); }
+  explicit HelpFormatter(const ProgramGrammar& program) : program_(program) { column_width(28); }
 
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
-    const CommandSpec* command = nullptr;
-    for (const CommandSpec* c : program_.commands)
+    const CommandGrammar* command = nullptr;
+    for (const CommandGrammar* c : program_.commands)
       if (app->get_name() == c->name) command = c;
     std::string out = "Usage: opalsong [GLOBAL OPTIONS] ";
     if (!command) {
       out += std::string("[COMMAND [ARGS]]\n\n") + program_.summary + "\n\nCommands:\n";
       std::ostringstream list;
-      for (const CommandSpec* c : program_.commands)
+      for (const CommandGrammar* c : program_.commands)
         CLI::detail::format_help(list, std::string(c->name) + " " + c->operands, c->brief, 18);
       out += list.str();
     } else {
@@ -42,21 +42,21 @@ class HelpFormatter : public CLI::Formatter {
   }
 
  private:
-  const ProgramSpec& program_;
+  const ProgramGrammar& program_;
 };
 
 // The positional that takes a command's operands: "PATH..." is "PATH".
-std::string OperandName(const CommandSpec& command) {
+std::string OperandName(const CommandGrammar& command) {
   std::string name = command.operands;
   return name.substr(0, name.find('.'));
 }
 
-void AddCommand(CLI::App* root, const CommandSpec& command) {
+void AddCommand(CLI::App* root, const CommandGrammar& command) {
   CLI::App* sub = root->add_subcommand(command.name, command.brief);
   sub->set_help_flag("-h,--help", "show this help");
   // Words it does not know are reported by ParseCommandLine, with the nearest option.
   sub->allow_extras();
-  for (const OptionSpec& o : command.options) {
+  for (const OptionGrammar& o : command.options) {
     std::string names = std::string("--") + o.name;
     if (o.short_name) names = std::string("-") + o.short_name + "," + names;
     if (o.value_name) {
@@ -119,7 +119,7 @@ std::vector<std::string> ParsedCommand::Values(const std::string& name) const {
   return found == options.end() ? std::vector<std::string>() : found->second;
 }
 
-bool ParseCommandLine(const ProgramSpec& program, const std::vector<std::string>& args,
+bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::string>& args,
                       CommandLine* line, int* status) {
   CLI::App root(program.summary, "opalsong");
   root.formatter(std::make_shared<HelpFormatter>(program));
@@ -138,21 +138,21 @@ bool ParseCommandLine(const ProgramSpec& program, const std::vector<std::string>
   root.add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
   root.add_flag("--version", line->version, "show the versions of opalsong and of the component")
       ->group(kGlobalGroup);
-  for (const CommandSpec* command : program.commands) AddCommand(&root, *command);
+  for (const CommandGrammar* command : program.commands) AddCommand(&root, *command);
   root.require_subcommand(0, 1);
   // A first word that names no command ends the global options: it and the words after it
   // are left for the caller (a song to play, or a slip to point out).
   root.prefix_command();
 
   // The command being parsed when CLI11 stopped, if any.
-  auto chosen = [&root, &program]() -> const CommandSpec* {
+  auto chosen = [&root, &program]() -> const CommandGrammar* {
     for (const CLI::App* sub : root.get_subcommands())
-      for (const CommandSpec* command : program.commands)
+      for (const CommandGrammar* command : program.commands)
         if (sub->get_name() == command->name) return command;
     return nullptr;
   };
   auto usage_error = [&](const std::string& problem) {
-    const CommandSpec* command = chosen();
+    const CommandGrammar* command = chosen();
     *status = UsageError(command ? command->name : "", problem);
     return false;
   };
@@ -164,7 +164,7 @@ bool ParseCommandLine(const ProgramSpec& program, const std::vector<std::string>
     return false;
   } catch (const CLI::RequiredError&) {  // only operands are required
     // An unknown option is the likelier slip: "info --jsno" lacks no PATH.
-    const CommandSpec* command = chosen();
+    const CommandGrammar* command = chosen();
     std::string problem = LeftoverProblem(*root.get_subcommand(command->name));
     return usage_error(problem.empty() ? std::string("missing ") + command->operands : problem);
   } catch (const CLI::ArgumentMismatch& error) {
@@ -193,7 +193,7 @@ bool ParseCommandLine(const ProgramSpec& program, const std::vector<std::string>
   const CLI::App& sub = *root.get_subcommand(line->command->name);
   const std::string problem = LeftoverProblem(sub);
   if (!problem.empty()) return usage_error(problem);
-  for (const OptionSpec& o : line->command->options) {
+  for (const OptionGrammar& o : line->command->options) {
     const CLI::Option* option = sub.get_option(std::string("--") + o.name);
     if (option->count() > 0) line->args.options[o.name] = option->results();
   }

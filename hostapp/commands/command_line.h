@@ -10,28 +10,28 @@
 
 #include "hostapp/host_objects/session.h"
 
-struct OptionSpec {
+struct OptionGrammar {
   const char* name;        // long name, without "--"
   char short_name;         // 0 when there is none
   const char* value_name;  // null for a flag
   const char* help;
 };
 
-struct CommandSpec {
+struct CommandGrammar {
   const char* name;       // "play"
   const char* operands;   // "PATH" or "PATH...", shown in the usage line; "" for none
   const char* brief;      // its line in the program's list of commands
   const char* summary;    // the paragraph that opens its help
   size_t min_operands;
   size_t max_operands;    // SIZE_MAX for any number
-  std::vector<OptionSpec> options;
+  std::vector<OptionGrammar> options;
   const char* details;    // more help text, or null
 };
 
 // The program as a whole, for its help.
-struct ProgramSpec {
+struct ProgramGrammar {
   const char* summary;
-  std::vector<const CommandSpec*> commands;
+  std::vector<const CommandGrammar*> commands;
   const char* details;
 };
 
@@ -48,7 +48,7 @@ struct ParsedCommand {
 struct CommandLine {
   GlobalOptions globals;
   bool version = false;
-  const CommandSpec* command = nullptr;  // null when no command was named
+  const CommandGrammar* command = nullptr;  // null when no command was named
   ParsedCommand args;                    // the command's
   // Without a command: the first word that names none and every word after it.
   std::vector<std::string> rest;
@@ -56,7 +56,7 @@ struct CommandLine {
 
 // Parses `args` (without the program's name). True to go on; false with `status` set when
 // the run is done already: a help printed (0) or a usage error reported (2).
-bool ParseCommandLine(const ProgramSpec& program, const std::vector<std::string>& args,
+bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::string>& args,
                       CommandLine* line, int* status);
 
 // Prints "opalsong NAME: PROBLEM" and the hint to ask for help; answers the usage status.

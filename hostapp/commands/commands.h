@@ -8,11 +8,11 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/host_objects/session.h"
 
-extern const CommandSpec kPlayCommand;
-extern const CommandSpec kInfoCommand;
-extern const CommandSpec kListCommand;
-extern const CommandSpec kScanCommand;
-extern const CommandSpec kPrefsCommand;
+extern const CommandGrammar kPlayCommand;
+extern const CommandGrammar kInfoCommand;
+extern const CommandGrammar kListCommand;
+extern const CommandGrammar kScanCommand;
+extern const CommandGrammar kPrefsCommand;
 
 int RunDemo(const GlobalOptions& options);
 int RunPlay(const GlobalOptions& options, const ParsedCommand& args);

@@ -8,7 +8,7 @@
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/track_text.h"
 
-const CommandSpec kInfoCommand = {
+const CommandGrammar kInfoCommand = {
     "info",
     "PATH",
     "print a song's track information",

@@ -11,7 +11,7 @@
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/scan/worker_pool.h"
 
-const CommandSpec kListCommand = {
+const CommandGrammar kListCommand = {
     "list",
     "PATH...",
     "print the playlist entries that files, folders and archives give",

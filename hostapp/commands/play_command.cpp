@@ -16,7 +16,7 @@
 #include "hostapp/host_objects/track_path.h"
 #include "hostapp/output/track_text.h"
 
-const CommandSpec kPlayCommand = {
+const CommandGrammar kPlayCommand = {
     "play",
     "PATH",
     "play one song through the sound device, or write it as WAV or FLAC",

@@ -21,7 +21,7 @@
 #include "platform/dialog_svg.h"
 #include "platform/dialog_template.h"
 
-const CommandSpec kPrefsCommand = {
+const CommandGrammar kPrefsCommand = {
     "prefs",
     "",
     "change settings on the preferences page and show it",

@@ -18,7 +18,7 @@
 
 constexpr double kDefaultTimeLimit = 20;
 
-const CommandSpec kScanCommand = {
+const CommandGrammar kScanCommand = {
     "scan",
     "PATH...",
     "read every entry's track information into an M3U playlist",

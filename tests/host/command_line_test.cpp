@@ -9,7 +9,7 @@
 
 namespace {
 
-const ProgramSpec kProgram = {
+const ProgramGrammar kProgram = {
     "the program",
     {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand},
     nullptr};
@@ -115,7 +115,7 @@ TEST(ParseCommandLine, RefusesSlipsWithTheUsageStatusAndNamesThem) {
 
 // The help is drawn from the same tables as the parser: every option it takes is in it.
 TEST(ParseCommandLine, HelpListsEveryOptionOfTheCommandAndEndsTheRun) {
-  for (const CommandSpec* command : kProgram.commands) {
+  for (const CommandGrammar* command : kProgram.commands) {
     CommandLine line;
     int status = -1;
     testing::internal::CaptureStdout();
@@ -125,7 +125,7 @@ TEST(ParseCommandLine, HelpListsEveryOptionOfTheCommandAndEndsTheRun) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(help.rfind(std::string("Usage: opalsong [GLOBAL OPTIONS] ") + command->name, 0), 0u)
         << help;
-    for (const OptionSpec& o : command->options)
+    for (const OptionGrammar& o : command->options)
       EXPECT_NE(help.find(std::string("--") + o.name), std::string::npos) << o.name << "\n" << help;
   }
   testing::internal::CaptureStdout();
@@ -133,7 +133,7 @@ TEST(ParseCommandLine, HelpListsEveryOptionOfTheCommandAndEndsTheRun) {
   int status = -1;
   EXPECT_FALSE(ParseCommandLine(kProgram, {"--help"}, &line, &status));
   const std::string help = testing::internal::GetCapturedStdout();
-  for (const CommandSpec* command : kProgram.commands)
+  for (const CommandGrammar* command : kProgram.commands)
     EXPECT_NE(help.find(std::string("  ") + command->name + " "), std::string::npos) << help;
 }
 
