@@ -9,11 +9,15 @@
 #   play   `opalsong play SONG -o OUT.wav` against `adplay -O disk -o --stereo -f RATE -e satoh`
 #          (MAME core) and `-e ken` (the second core), per song, rate and core: wall time, and
 #          peak memory (maximum resident set size), each as opalsong / adplay; "audio" is how
-#          much sound each wrote, opalsong / adplay.
+#          much sound each wrote, opalsong / adplay. Beside them the bare decoding loop
+#          (bench/bare_play.cpp: AdPlug ticked into its emulator, blocks written through
+#          libsndfile, nothing else) against 1.05 for opalsong's time.
+#   start  the time from the command to the first block handed to the sound device, on the
+#          built-in demo song (opalsong_start_bench), against 50 ms.
 #   scan   `opalsong scan` over COPIES copies of the corpus with --jobs 1, 2, 4, ... up to the
-#          processor count: wall time and the speed-up over one job, against 0.8 x jobs; beside
-#          it the machine's ceiling for as many processes at that moment (the machine is
-#          shared), from independent one-job scans over 1/N of the copies each, run together.
+#          processor count: wall time and the speed-up over one job, against 0.95 x the
+#          machine's ceiling for as many processes at that moment (the machine is shared),
+#          from independent one-job scans over 1/N of the copies each, run together.
 # The shared corpus is copied into a temporary folder for the scan, never into the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,8 +41,10 @@ ensure_packages adplay time
 
 echo "building $build (Release)..." >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOPALSONG_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$cores" --target opalsong foo_opalsong >/dev/null
+cmake --build "$build" -j "$cores" --target opalsong foo_opalsong opalsong_bare_play \
+  opalsong_start_bench >/dev/null
 opalsong=$build/hostapp/opalsong
+bare=$build/bench/opalsong_bare_play
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,11 +91,13 @@ for song in $songs; do
   for rate in $rates; do
     for core in mame orvane; do
       emulator=$([ $core = mame ] && echo satoh || echo ken)
+      core_number=$([ $core = mame ] && echo 0 || echo 1)
       key="$song-$rate-$core"
       for ((round = 1; round <= rounds; round++)); do
         ours=(run "$key-ours" "$opalsong" -q --config "$(config $core "$rate")" play "$corpus/$song" -o "$work/ours.wav")
         theirs=(run "$key-adplay" adplay -q -O disk -d "$work/adplay.wav" -o --stereo -f "$rate" -e "$emulator" "$corpus/$song")
-        if ((round % 2)); then "${ours[@]}"; "${theirs[@]}"; else "${theirs[@]}"; "${ours[@]}"; fi
+        loop=(run "$key-bare" "$bare" "$corpus/$song" "$core_number" "$rate" "$work/bare.wav")
+        if ((round % 2)); then "${ours[@]}"; "${theirs[@]}"; "${loop[@]}"; else "${loop[@]}"; "${theirs[@]}"; "${ours[@]}"; fi
       done
       t_ours=$(median "$key-ours" 1) t_theirs=$(median "$key-adplay" 1)
       m_ours=$(median "$key-ours" 2) m_theirs=$(median "$key-adplay" 2)
@@ -99,6 +107,10 @@ for song in $songs; do
         r = a / b; printf "%-44s %-6s %10.3f s %10.3f s %8.3f  <= 1.00 %s (audio %s)\n", l, "time", a, b, r, r <= 1 ? "met" : "MISSED", au }'
       awk -v a="$m_ours" -v b="$m_theirs" -v l="$label" 'BEGIN {
         r = a / b; printf "%-44s %-6s %9d KB %9d KB %8.3f  <= 1.00 %s\n", l, "memory", a, b, r, r <= 1 ? "met" : "MISSED" }'
+      t_bare=$(median "$key-bare" 1)
+      audio=$(awk -v a="$(frames "$work/ours.wav")" -v b="$(frames "$work/bare.wav")" 'BEGIN { printf "%.4f", a / b }')
+      awk -v a="$t_ours" -v b="$t_bare" -v l="$label" -v au="$audio" 'BEGIN {
+        r = a / b; printf "%-44s %-6s %10.3f s %8.3f s*  %8.3f  <= 1.05 %s (audio %s)\n", l, "bare", a, b, r, r <= 1.05 ? "met" : "MISSED", au }'
     done
   done
 done
@@ -141,8 +153,10 @@ for jobs in "${job_counts[@]}"; do
   c=$(median "ceiling-$jobs" 1)
   awk -v t="$t" -v c="$c" -v one="$t_one" -v j="$jobs" \
     -v l="scan $files files ($entries entries), --jobs $jobs" 'BEGIN {
-    s = one / t; target = 0.8 * j
-    printf "%-44s %-6s %10.3f s %12s %8.2f  >= %.2f %s (machine ceiling %.2f)\n", l, "speed", t, "", s,
-      target, (s >= target ? "met" : "MISSED"), one / c }'
+    s = one / t; ceiling = one / c; target = 0.95 * ceiling
+    printf "%-44s %-6s %10.3f s %12s %8.2f  >= %.2f %s (0.95 x the machine ceiling %.2f)\n", l, "speed", t, "",
+      s, target, (s >= target ? "met" : "MISSED"), ceiling }'
 done
 echo "machine ceiling: the speed-up of N independent one-job scans over 1/N of the copies each, run together"
+echo "* bare: the bare decoding loop writing the same WAV file, in place of adplay"
+"$build/bench/opalsong_start_bench" $((rounds * 6))

@@ -45,4 +45,10 @@ for side in component bare; do
   "$count" subsongs "$side" "$corpus/VIB_VOL3.D00" 1 >/dev/null || status=1
 done
 [ $status = 0 ] && echo "-- opalsong_bench_count: every kind of work runs"
+
+"$build/bench/opalsong_bare_play" "$corpus/VIB_VOL3.D00" 1 44100 "$log.wav" && [ -s "$log.wav" ] &&
+  echo "-- opalsong_bare_play: wrote its WAV file" || status=1
+rm -f "$log.wav"
+echo "-- opalsong_start_bench"
+"$build/bench/opalsong_start_bench" 2 || status=1
 exit $status

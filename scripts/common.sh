@@ -6,7 +6,7 @@
 # virtual X screen, its capture and ImageMagick.
 OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
   libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev
-  libsdl2-dev flac sox
+  libsdl2-dev libcli11-dev flac sox
   g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.

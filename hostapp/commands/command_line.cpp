@@ -1,128 +1,204 @@
 #include "hostapp/commands/command_line.h"
 
-#include <getopt.h>
-
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <sstream>
 
-bool ParsedCommand::Has(const std::string& name) const {
-  for (const auto& option : options)
-    if (option.first == name) return true;
-  return false;
+namespace {
+
+constexpr char kGlobalGroup[] = "Global options (before the command)";
+
+// The program's help and each command's: the usage line first, then the summary, the options
+// as CLI11 lists them, and the details; the program's lists its commands with their operands.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  explicit HelpFormatter(const ProgramGrammar& program) : program_(program) { column_width(28); }
+
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
+    const CommandGrammar* command = nullptr;
+    for (const CommandGrammar* c : program_.commands)
+      if (app->get_name() == c->name) command = c;
+    std::string out = "Usage: opalsong [GLOBAL OPTIONS] ";
+    if (!command) {
+      out += std::string("[COMMAND [ARGS]]\n\n") + program_.summary + "\n\nCommands:\n";
+      std::ostringstream list;
+      for (const CommandGrammar* c : program_.commands)
+        CLI::detail::format_help(list, std::string(c->name) + " " + c->operands, c->brief, 18);
+      out += list.str();
+    } else {
+      out += command->name;
+      if (*command->operands) out += std::string(" ") + command->operands;
+      if (!command->options.empty()) out += " [OPTIONS]";
+      out += std::string("\n\n") + command->summary + "\n";
+    }
+    out += make_groups(app, mode);
+    const char* details = command ? command->details : program_.details;
+    if (details) out += std::string("\n") + details;
+    return out;
+  }
+
+ private:
+  const ProgramGrammar& program_;
+};
+
+// The positional that takes a command's operands: "PATH..." is "PATH".
+std::string OperandName(const CommandGrammar& command) {
+  std::string name = command.operands;
+  return name.substr(0, name.find('.'));
 }
 
+void AddCommand(CLI::App* root, const CommandGrammar& command) {
+  CLI::App* sub = root->add_subcommand(command.name, command.brief);
+  sub->set_help_flag("-h,--help", "show this help");
+  // Words it does not know are reported by ParseCommandLine, with the nearest option.
+  sub->allow_extras();
+  for (const OptionGrammar& o : command.options) {
+    std::string names = std::string("--") + o.name;
+    if (o.short_name) names = std::string("-") + o.short_name + "," + names;
+    if (o.value_name) {
+      // Every value is kept: repeatable options want them all, the others the last one.
+      sub->add_option(names, o.help)
+          ->type_name(o.value_name)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    } else {
+      sub->add_flag(names, o.help);
+    }
+  }
+  if (command.max_operands > 0) {
+    CLI::Option* operands = sub->add_option(OperandName(command));
+    operands->expected(static_cast<int>(command.min_operands),
+                       command.max_operands == SIZE_MAX ? CLI::detail::expected_max_vector_size
+                                                        : static_cast<int>(command.max_operands));
+    if (command.max_operands > 1) operands->allow_extra_args();
+    if (command.min_operands > 0) operands->required();
+  }
+}
+
+// The words CLI11 left over, without the "--" that ended options.
+std::vector<std::string> Leftovers(const CLI::App& app) {
+  std::vector<std::string> words = app.remaining();
+  words.erase(std::remove(words.begin(), words.end(), "--"), words.end());
+  return words;
+}
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+// "unknown option --jsno (did you mean --json?)" for a word among `app`'s options.
+std::string UnknownOption(const CLI::App& app, std::string word) {
+  word = word.substr(0, word.find('='));
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options())
+    for (const std::string& name : o->get_lnames()) names.push_back(name);
+  return "unknown option " + word +
+         (word.rfind("--", 0) == 0 ? DidYouMean(word.substr(2), names, "--") : "");
+}
+
+// The first of the words a command did not take, as a problem; empty when it took them all.
+std::string LeftoverProblem(const CLI::App& command) {
+  const std::vector<std::string> extra = Leftovers(command);
+  if (extra.empty()) return std::string();
+  return IsOption(extra[0]) ? UnknownOption(command, extra[0])
+                            : "unexpected operand '" + extra[0] + "'";
+}
+
+}  // namespace
+
+bool ParsedCommand::Has(const std::string& name) const { return options.count(name) > 0; }
+
 std::string ParsedCommand::Value(const std::string& name, const std::string& fallback) const {
-  std::string value = fallback;
-  for (const auto& option : options)
-    if (option.first == name) value = option.second;
-  return value;
+  auto found = options.find(name);
+  return found == options.end() || found->second.empty() ? fallback : found->second.back();
 }
 
 std::vector<std::string> ParsedCommand::Values(const std::string& name) const {
-  std::vector<std::string> values;
-  for (const auto& option : options)
-    if (option.first == name) values.push_back(option.second);
-  return values;
+  auto found = options.find(name);
+  return found == options.end() ? std::vector<std::string>() : found->second;
 }
 
-bool ParseCommand(const CommandSpec& grammar, int argc, char** argv, ParsedCommand* parsed,
-                  std::string* problem) {
-  std::vector<option> longs;
-  std::string shorts = ":h";  // leading ':' reports a missing value as ':'
-  for (const OptionSpec& o : grammar.options) {
-    longs.push_back(option{o.name, o.value_name ? required_argument : no_argument, nullptr, 0});
-    if (o.short_name) {
-      shorts += o.short_name;
-      if (o.value_name) shorts += ':';
-    }
-  }
-  longs.push_back(option{"help", no_argument, nullptr, 'h'});
-  longs.push_back(option{nullptr, 0, nullptr, 0});
-  opterr = 0;
-  optind = 0;  // full re-initialisation of getopt for this argument list
-  while (true) {
-    int index = -1;
-    int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), &index);
-    if (c == -1) break;
-    if (c == 'h') {
-      parsed->help = true;
-      return true;
-    }
-    if (c == '?' || c == ':') {
-      std::string which = optopt ? std::string("-") + static_cast<char>(optopt)
-                                 : std::string(argv[optind - 1]);
-      size_t equals = which.find('=');
-      if (equals != std::string::npos) which.resize(equals);
-      if (c == ':') {
-        *problem = "option " + which + " needs a value";
-      } else {
-        std::vector<std::string> names = {"help"};
-        for (const OptionSpec& o : grammar.options) names.push_back(o.name);
-        *problem = "unknown option " + which +
-                   (which.rfind("--", 0) == 0 ? DidYouMean(which.substr(2), names, "--") : "");
-      }
-      return false;
-    }
-    const OptionSpec* spec_option = nullptr;
-    if (c == 0 && index >= 0) {
-      spec_option = &grammar.options[static_cast<size_t>(index)];
-    } else {
-      for (const OptionSpec& o : grammar.options)
-        if (o.short_name == c) spec_option = &o;
-    }
-    if (!spec_option) continue;
-    parsed->options.emplace_back(spec_option->name, optarg ? optarg : "");
-  }
-  for (int i = optind; i < argc; ++i) parsed->operands.push_back(argv[i]);
-  if (parsed->operands.size() < grammar.min_operands) {
-    *problem = std::string("missing ") + grammar.operands;
-    return false;
-  }
-  if (parsed->operands.size() > grammar.max_operands) {
-    *problem = "unexpected operand '" + parsed->operands[grammar.max_operands] + "'";
-    return false;
-  }
-  return true;
-}
+bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::string>& args,
+                      CommandLine* line, int* status) {
+  CLI::App root(program.summary, "opalsong");
+  root.formatter(std::make_shared<HelpFormatter>(program));
+  root.set_help_flag("-h,--help", "show this help ('opalsong COMMAND --help' for a command's)")
+      ->group(kGlobalGroup);
+  root.add_option("--config", line->globals.config_path,
+                  "the settings store (default: $XDG_CONFIG_HOME/opalsong/settings.bin,\n"
+                  "or ~/.config/opalsong/settings.bin)")
+      ->type_name("FILE")
+      ->group(kGlobalGroup);
+  root.add_option("--component", line->globals.component_path,
+                  "the component (default: foo_opalsong.so beside opalsong, or where it is\n"
+                  "installed with it)")
+      ->type_name("FILE")
+      ->group(kGlobalGroup);
+  root.add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
+  root.add_flag("--version", line->version, "show the versions of opalsong and of the component")
+      ->group(kGlobalGroup);
+  for (const CommandGrammar* command : program.commands) AddCommand(&root, *command);
+  root.require_subcommand(0, 1);
+  // A first word that names no command ends the global options: it and the words after it
+  // are left for the caller (a song to play, or a slip to point out).
+  root.prefix_command();
 
-std::string CommandHelp(const CommandSpec& grammar) {
-  std::string usage = std::string("Usage: opalsong [GLOBAL OPTIONS] ") + grammar.name;
-  if (grammar.operands && *grammar.operands) usage += std::string(" ") + grammar.operands;
-  if (!grammar.options.empty()) usage += " [OPTIONS]";
-  std::string out = usage + "\n\n" + grammar.summary + "\n";
-  if (!grammar.options.empty()) {
-    out += "\nOptions:\n";
-    for (const OptionSpec& o : grammar.options) {
-      std::string left = o.short_name ? std::string("-") + o.short_name + ", --" + o.name
-                                      : std::string("    --") + o.name;
-      if (o.value_name) left += std::string(" ") + o.value_name;
-      left = "  " + left;
-      if (left.size() < 28) left.resize(28, ' ');
-      else left += "\n" + std::string(28, ' ');
-      out += left + o.help + "\n";
-    }
+  // The command being parsed when CLI11 stopped, if any.
+  auto chosen = [&root, &program]() -> const CommandGrammar* {
+    for (const CLI::App* sub : root.get_subcommands())
+      for (const CommandGrammar* command : program.commands)
+        if (sub->get_name() == command->name) return command;
+    return nullptr;
+  };
+  auto usage_error = [&](const std::string& problem) {
+    const CommandGrammar* command = chosen();
+    *status = UsageError(command ? command->name : "", problem);
+    return false;
+  };
+  try {
+    root.parse(std::vector<std::string>(args.rbegin(), args.rend()));  // CLI11 takes them reversed
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(root.help().c_str(), stdout);
+    *status = kExitOk;
+    return false;
+  } catch (const CLI::RequiredError&) {  // only operands are required
+    // An unknown option is the likelier slip: "info --jsno" lacks no PATH.
+    const CommandGrammar* command = chosen();
+    std::string problem = LeftoverProblem(*root.get_subcommand(command->name));
+    return usage_error(problem.empty() ? std::string("missing ") + command->operands : problem);
+  } catch (const CLI::ArgumentMismatch& error) {
+    // CLI11 says "--output: 1 required OUT missing" for an option without its value.
+    const std::string text = error.what();
+    const size_t colon = text.find(": ");
+    const bool no_value = colon != std::string::npos && text.size() > 8 &&
+                          text.compare(text.size() - 8, 8, " missing") == 0;
+    return usage_error(no_value ? "option " + text.substr(0, colon) + " needs a value" : text);
+  } catch (const CLI::ParseError& error) {
+    return usage_error(error.what());
   }
-  out += "  -h, --help                show this help\n";
-  if (grammar.details) out += std::string("\n") + grammar.details;
-  return out;
-}
 
-bool ParseCommandOrFinish(const CommandSpec& grammar, int argc, char** argv,
-                          ParsedCommand* parsed, int* status) {
-  std::string problem;
-  if (!ParseCommand(grammar, argc, argv, parsed, &problem)) {
-    *status = UsageError(grammar.name, problem);
+  std::vector<std::string> rest = root.remaining();
+  if (!rest.empty() && rest[0] == "--") {
+    rest.erase(rest.begin());  // it only ended the global options
+  } else if (!rest.empty() && IsOption(rest[0])) {  // a global option, wherever the command stands
+    *status = UsageError("", UnknownOption(root, rest[0]));
     return false;
   }
-  if (parsed->help) {
-    std::fputs(CommandHelp(grammar).c_str(), stdout);
-    *status = 0;
-    return false;
+  line->command = chosen();
+  if (!line->command) {
+    line->rest = rest;
+    return true;
   }
+  const CLI::App& sub = *root.get_subcommand(line->command->name);
+  const std::string problem = LeftoverProblem(sub);
+  if (!problem.empty()) return usage_error(problem);
+  for (const OptionGrammar& o : line->command->options) {
+    const CLI::Option* option = sub.get_option(std::string("--") + o.name);
+    if (option->count() > 0) line->args.options[o.name] = option->results();
+  }
+  if (line->command->max_operands > 0)
+    line->args.operands = sub.get_option(OperandName(*line->command))->results();
   return true;
 }
 

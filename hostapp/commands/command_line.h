@@ -1,32 +1,43 @@
-// Command-line parsing in the manner of Unix tools (getopt_long): short and long options,
-// "--name=value" or "--name value", options and operands in any order, "--" ends options.
+// The program's command line, parsed by CLI11 from each command's grammar: global options,
+// then a command with its options and operands in any order ("--name=value" or "--name
+// value", "--" ends options). The grammars are plain tables so that the help, the parser and
+// the commands read the same ones.
 #pragma once
 
+#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-struct OptionSpec {
+#include "hostapp/host_objects/session.h"
+
+struct OptionGrammar {
   const char* name;        // long name, without "--"
   char short_name;         // 0 when there is none
   const char* value_name;  // null for a flag
   const char* help;
 };
 
-struct CommandSpec {
+struct CommandGrammar {
   const char* name;       // "play"
-  const char* operands;   // "PATH", shown in the usage line
-  const char* summary;    // one sentence
+  const char* operands;   // "PATH" or "PATH...", shown in the usage line; "" for none
+  const char* brief;      // its line in the program's list of commands
+  const char* summary;    // the paragraph that opens its help
   size_t min_operands;
   size_t max_operands;    // SIZE_MAX for any number
-  std::vector<OptionSpec> options;
+  std::vector<OptionGrammar> options;
   const char* details;    // more help text, or null
 };
 
+// The program as a whole, for its help.
+struct ProgramGrammar {
+  const char* summary;
+  std::vector<const CommandGrammar*> commands;
+  const char* details;
+};
+
 struct ParsedCommand {
-  std::vector<std::pair<std::string, std::string>> options;  // (long name, value) as given
+  std::map<std::string, std::vector<std::string>> options;  // by long name: values as given
   std::vector<std::string> operands;
-  bool help = false;
 
   bool Has(const std::string& name) const;
   // The last value given for `name`, or `fallback`.
@@ -34,19 +45,19 @@ struct ParsedCommand {
   std::vector<std::string> Values(const std::string& name) const;
 };
 
-// Parses argv[1..argc-1] (argv[0] is the command's name). False, with `problem` set, on a
-// usage error; "-h"/"--help" sets `help` and stops the checks.
-bool ParseCommand(const CommandSpec& grammar, int argc, char** argv, ParsedCommand* parsed,
-                  std::string* problem);
+struct CommandLine {
+  GlobalOptions globals;
+  bool version = false;
+  const CommandGrammar* command = nullptr;  // null when no command was named
+  ParsedCommand args;                    // the command's
+  // Without a command: the first word that names none and every word after it.
+  std::vector<std::string> rest;
+};
 
-// The command's help: usage line, summary, options, details.
-std::string CommandHelp(const CommandSpec& grammar);
-
-// What every command does first: parses its arguments and answers true to go on, or false
-// with `status` set when the command is done already (its help printed: 0; a usage error
-// reported: 2).
-bool ParseCommandOrFinish(const CommandSpec& grammar, int argc, char** argv,
-                          ParsedCommand* parsed, int* status);
+// Parses `args` (without the program's name). True to go on; false with `status` set when
+// the run is done already: a help printed (0) or a usage error reported (2).
+bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::string>& args,
+                      CommandLine* line, int* status);
 
 // Prints "opalsong NAME: PROBLEM" and the hint to ask for help; answers the usage status.
 int UsageError(const char* command, const std::string& problem);

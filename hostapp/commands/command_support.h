@@ -12,9 +12,9 @@
 bool StartSession(Session* session, const GlobalOptions& options);
 
 // The options for one run's settings that play, info, list and scan take.
-inline constexpr OptionSpec kRateOption = {
+inline constexpr OptionGrammar kRateOption = {
     "rate", 0, "HZ", "decode at this sample rate, for this run only (one the page offers)"};
-inline constexpr OptionSpec kCoreOption = {
+inline constexpr OptionGrammar kCoreOption = {
     "core", 0, "CORE", "use this OPL2 emulator, for this run only: mame or orvane"};
 
 // Reads --rate and --core into `run`. Empty, or the usage problem.

@@ -1,15 +1,22 @@
-// The commands of the opalsong program. Each one parses its own arguments (argv[0] is the
-// command's name), prints its help on -h/--help, and answers the exit status: 0 success,
-// 1 a path or file that cannot be used, 2 a usage error.
+// The commands of the opalsong program: each one's grammar, and what it does with its parsed
+// arguments, answering the exit status: 0 success, 1 a path or file that cannot be used, 2 a
+// usage error.
 #pragma once
 
 #include <string>
 
+#include "hostapp/commands/command_line.h"
 #include "hostapp/host_objects/session.h"
 
+extern const CommandGrammar kPlayCommand;
+extern const CommandGrammar kInfoCommand;
+extern const CommandGrammar kListCommand;
+extern const CommandGrammar kScanCommand;
+extern const CommandGrammar kPrefsCommand;
+
 int RunDemo(const GlobalOptions& options);
-int RunPlay(const GlobalOptions& options, int argc, char** argv);
-int RunInfo(const GlobalOptions& options, int argc, char** argv);
-int RunList(const GlobalOptions& options, int argc, char** argv);
-int RunScan(const GlobalOptions& options, int argc, char** argv);
-int RunPrefs(const GlobalOptions& options, int argc, char** argv);
+int RunPlay(const GlobalOptions& options, const ParsedCommand& args);
+int RunInfo(const GlobalOptions& options, const ParsedCommand& args);
+int RunList(const GlobalOptions& options, const ParsedCommand& args);
+int RunScan(const GlobalOptions& options, const ParsedCommand& args);
+int RunPrefs(const GlobalOptions& options, const ParsedCommand& args);

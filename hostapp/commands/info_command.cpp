@@ -8,11 +8,10 @@
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/track_text.h"
 
-namespace {
-
-const CommandSpec kInfo = {
+const CommandGrammar kInfoCommand = {
     "info",
     "PATH",
+    "print a song's track information",
     "Opens a song for its track information only and prints the record: the length, then\n"
     "the meta fields and the technical fields in the order the component wrote them.",
     1,
@@ -27,12 +26,7 @@ const CommandSpec kInfo = {
     "  opalsong info 'songs.zip|SMKEREM.HSC' --json\n"
     "  opalsong info SMKEREM.HSC --rate 44100 --core orvane\n"};
 
-}  // namespace
-
-int RunInfo(const GlobalOptions& options, int argc, char** argv) {
-  ParsedCommand args;
-  int status = kExitOk;
-  if (!ParseCommandOrFinish(kInfo, argc, argv, &args, &status)) return status;
+int RunInfo(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
   std::string run_problem = RunSettingsOptions(args, &run);
   if (!run_problem.empty()) return UsageError("info", run_problem);
@@ -43,7 +37,7 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   TrackPath path = MakeTrackPath(args.operands[0]);
 
   Session session;
-  status = StartRunSession(&session, options, "info", run);
+  int status = StartRunSession(&session, options, "info", run);
   if (status != kExitOk) return status;
   ReportCrashesOf(path.full);
   status = CheckSingleTrack("info", session, path, number);
@@ -57,7 +51,7 @@ int RunInfo(const GlobalOptions& options, int argc, char** argv) {
   TrackSummary summary{path.full, number, track.record.Length(),
                        track.record.Meta(), track.record.Info()};
   if (args.Has("json")) {
-    std::printf("%s\n", TrackInfoJson(summary).c_str());
+    std::fputs(TrackInfoJson(summary).c_str(), stdout);
   } else {
     std::fputs(TrackInfoText(summary).c_str(), stdout);
   }

@@ -11,11 +11,10 @@
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/scan/worker_pool.h"
 
-namespace {
-
-const CommandSpec kList = {
+const CommandGrammar kListCommand = {
     "list",
     "PATH...",
+    "print the playlist entries that files, folders and archives give",
     "Prints the playlist entries the player would add for the paths: folders are walked\n"
     "recursively in name order, archives are opened as folders, each file is offered to the\n"
     "decoder's filename test, and files that hold several songs give one entry per subsong.\n"
@@ -29,17 +28,12 @@ const CommandSpec kList = {
     "  opalsong list .\n"
     "  opalsong list songs.zip --json\n"};
 
-}  // namespace
-
-int RunList(const GlobalOptions& options, int argc, char** argv) {
-  ParsedCommand args;
-  int status = kExitOk;
-  if (!ParseCommandOrFinish(kList, argc, argv, &args, &status)) return status;
+int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
   std::string run_problem = RunSettingsOptions(args, &run);
   if (!run_problem.empty()) return UsageError("list", run_problem);
   Session session;
-  status = StartRunSession(&session, options, "list", run);
+  int status = StartRunSession(&session, options, "list", run);
   if (status != kExitOk) return status;
   // From here a stop signal ends the run cleanly: workers killed, nothing half written.
   StopSignalWatch stop;
@@ -59,9 +53,9 @@ int RunList(const GlobalOptions& options, int argc, char** argv) {
     return ExitStatusForSignal(StopSignal());
   }
 
-  bool json = args.Has("json");
-  std::string out = json ? "[" : "";
-  bool first = true;
+  const bool json = args.Has("json");
+  JsonValue entries = JsonValue::array();
+  std::string out;
   for (size_t i = 0; i < reports.size(); ++i) {
     if (!reports[i].problem.empty()) {
       PrintError(paths[i] + ": unreadable: " + reports[i].problem);
@@ -69,15 +63,13 @@ int RunList(const GlobalOptions& options, int argc, char** argv) {
     }
     for (const EntryReport& entry : reports[i].entries) {
       if (json) {
-        out += std::string(first ? "" : ",") + "\n  {\"path\": " + JsonString(paths[i]) +
-               ", \"subsong\": " + std::to_string(entry.number) + "}";
+        entries.push_back({{"path", paths[i]}, {"subsong", entry.number}});
       } else {
         out += std::to_string(entry.number) + "\t" + paths[i] + "\n";
       }
-      first = false;
     }
   }
-  if (json) out += first ? "]\n" : "\n]\n";
+  if (json) out = JsonText(entries);
   std::fputs(out.c_str(), stdout);
   return walk.any_failed ? kExitFailure : kExitOk;
 }

@@ -16,11 +16,10 @@
 #include "hostapp/host_objects/track_path.h"
 #include "hostapp/output/track_text.h"
 
-namespace {
-
-const CommandSpec kPlay = {
+const CommandGrammar kPlayCommand = {
     "play",
     "PATH",
+    "play one song through the sound device, or write it as WAV or FLAC",
     "Plays one song through the sound device, or decodes it to a WAV or FLAC file or to WAV\n"
     "on standard output. Stops at the end of the song, at its length, or after --seconds;\n"
     "Ctrl-C stops at once. On a terminal it shows the position, the length and the speed.",
@@ -44,12 +43,7 @@ const CommandSpec kPlay = {
     "  opalsong play SNDTRACK.CMF --seconds 1:30 --fade 10   # a song that never ends\n"
     "  opalsong play VIB_VOL3.D00 --rate 44100 --core orvane -o - > vib.wav\n"};
 
-}  // namespace
-
-int RunPlay(const GlobalOptions& options, int argc, char** argv) {
-  ParsedCommand args;
-  int status = kExitOk;
-  if (!ParseCommandOrFinish(kPlay, argc, argv, &args, &status)) return status;
+int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
   std::string run_problem = RunSettingsOptions(args, &run);
   if (!run_problem.empty()) return UsageError("play", run_problem);
@@ -77,7 +71,7 @@ int RunPlay(const GlobalOptions& options, int argc, char** argv) {
                               "name a file");
 
   Session session;
-  status = StartRunSession(&session, options, "play", run);
+  int status = StartRunSession(&session, options, "play", run);
   if (status != kExitOk) return status;
   ReportCrashesOf(path.full);
   status = CheckSingleTrack("play", session, path, number);

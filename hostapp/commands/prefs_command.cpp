@@ -21,11 +21,10 @@
 #include "platform/dialog_svg.h"
 #include "platform/dialog_template.h"
 
-namespace {
-
-const CommandSpec kPrefs = {
+const CommandGrammar kPrefsCommand = {
     "prefs",
     "",
+    "change settings on the preferences page and show it",
     "Opens the preferences page through the component, makes the given choices on it as a\n"
     "user would, closes it, saves the settings into the store and prints the page as it\n"
     "stood when it was closed. With no choices it shows the page and saves it unchanged.",
@@ -41,6 +40,8 @@ const CommandSpec kPrefs = {
     "  opalsong prefs\n"
     "  opalsong prefs --rate 44100 --core orvane\n"
     "  opalsong prefs --claim mid --claim s3m --unclaim rol --render page.svg\n"};
+
+namespace {
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
@@ -83,38 +84,24 @@ std::string PageText(const PageControls& page, const std::string& name, const st
 }
 
 std::string PageJson(const DialogState& state, const std::string& name, const std::string& parent) {
-  std::string out = "{\"page\": " + JsonString(name) + ", \"parent\": " + JsonString(parent) +
-                    ", \"controls\": [";
-  for (size_t i = 0; i < state.controls.size(); ++i) {
-    const ControlState& c = state.controls[i];
-    out += std::string(i ? "," : "") + "\n  {\"class\": " + JsonString(c.window_class) +
-           ", \"id\": " + std::to_string(c.id) + ", \"text\": " + JsonString(c.text) +
-           ", \"rect\": [" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
-           std::to_string(c.cx) + ", " + std::to_string(c.cy) + "]";
-    if (IsRadio(c)) out += std::string(", \"checked\": ") + (c.checked ? "true" : "false");
-    if (c.window_class == "combobox" || c.window_class == "listbox") {
-      out += ", \"items\": [";
-      for (size_t k = 0; k < c.items.size(); ++k) out += (k ? ", " : "") + JsonString(c.items[k]);
-      out += "]";
-    }
-    if (c.window_class == "combobox") out += ", \"selection\": " + std::to_string(c.selection);
-    if (c.window_class == "listbox") {
-      out += ", \"selected\": [";
-      for (size_t k = 0; k < c.selected.size(); ++k)
-        out += std::string(k ? ", " : "") + (c.selected[k] ? "true" : "false");
-      out += "]";
-    }
-    out += "}";
+  JsonValue controls = JsonValue::array();
+  for (const ControlState& c : state.controls) {
+    JsonValue control = {{"class", c.window_class},
+                         {"id", c.id},
+                         {"text", c.text},
+                         {"rect", {c.x, c.y, c.cx, c.cy}}};
+    if (IsRadio(c)) control["checked"] = c.checked;
+    if (c.window_class == "combobox" || c.window_class == "listbox") control["items"] = c.items;
+    if (c.window_class == "combobox") control["selection"] = c.selection;
+    if (c.window_class == "listbox") control["selected"] = c.selected;
+    controls.push_back(std::move(control));
   }
-  return out + "\n]}\n";
+  return JsonText({{"page", name}, {"parent", parent}, {"controls", std::move(controls)}});
 }
 
 }  // namespace
 
-int RunPrefs(const GlobalOptions& options, int argc, char** argv) {
-  ParsedCommand args;
-  int status = kExitOk;
-  if (!ParseCommandOrFinish(kPrefs, argc, argv, &args, &status)) return status;
+int RunPrefs(const GlobalOptions& options, const ParsedCommand& args) {
   std::string problem;
   std::string core = args.Value("core");
   if (args.Has("core") && CoreNumber(core) < 0)

@@ -16,13 +16,12 @@
 #include "hostapp/output/track_text.h"
 #include "hostapp/scan/worker_pool.h"
 
-namespace {
-
 constexpr double kDefaultTimeLimit = 20;
 
-const CommandSpec kScan = {
+const CommandGrammar kScanCommand = {
     "scan",
     "PATH...",
+    "read every entry's track information into an M3U playlist",
     "Lists the entries as 'list' does and reads the track information of every one in\n"
     "parallel worker processes. A file that crashes its worker or stays silent past the time\n"
     "limit is reported as unreadable, and the scan goes on. Writes an extended M3U playlist\n"
@@ -41,13 +40,8 @@ const CommandSpec kScan = {
     "  opalsong scan . -o adlib.m3u8\n"
     "  opalsong scan songs.zip . --jobs 4 -o all.m3u8 --relative\n"};
 
-}  // namespace
-
-int RunScan(const GlobalOptions& options, int argc, char** argv) {
+int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   auto start = std::chrono::steady_clock::now();
-  ParsedCommand args;
-  int status = kExitOk;
-  if (!ParseCommandOrFinish(kScan, argc, argv, &args, &status)) return status;
   RunSettings run;
   std::string run_problem = RunSettingsOptions(args, &run);
   if (!run_problem.empty()) return UsageError("scan", run_problem);
@@ -71,7 +65,7 @@ int RunScan(const GlobalOptions& options, int argc, char** argv) {
   }
 
   Session session;
-  status = StartRunSession(&session, options, "scan", run);
+  int status = StartRunSession(&session, options, "scan", run);
   if (status != kExitOk) return status;
   // From here a stop signal ends the run cleanly: workers killed, nothing half written.
   StopSignalWatch stop;

@@ -67,7 +67,9 @@ std::string TrackInfoText(const TrackSummary& track) {
 }
 
 std::string TrackInfoJson(const TrackSummary& track) {
-  return "{\"path\": " + JsonString(track.path) + ", \"subsong\": " +
-         std::to_string(track.number) + ", \"length\": " + JsonNumber(track.length) +
-         ", \"meta\": " + JsonPairs(track.meta) + ", \"info\": " + JsonPairs(track.info) + "}";
+  return JsonText({{"path", track.path},
+                   {"subsong", track.number},
+                   {"length", track.length},
+                   {"meta", track.meta},
+                   {"info", track.info}});
 }

@@ -540,6 +540,14 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   std::ofstream(WorkFile("tune.mid"), std::ios::binary) << "MThd";
   std::filesystem::create_directories(WorkFile("folder.hsc"));
   ASSERT_TRUE(WriteZip(WorkFile("one.zip"), {{"a.hsc", "x"}}));
+  // What a refused run must leave as it was.
+  std::ofstream(WorkFile("kept.wav")) << "kept";
+  std::ofstream(WorkFile("kept.m3u8")) << "#EXTM3U\n";
+  auto entries = [this] {
+    return std::distance(std::filesystem::directory_iterator(sandbox.Work()),
+                         std::filesystem::directory_iterator());
+  };
+  const auto entries_before = entries();
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -559,10 +567,13 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"info", "three.d00", "--bogus"}, 2, "unknown option --bogus"},
       {{"dance"}, 2, "unknown command"},
       {{"prefs", "--core", "ymf262"}, 2, "mame or orvane"},
-      {{"play", "three.d00", "--core", "mane"}, 2, "--core is mame or orvane, not 'mane'"},
-      {{"scan", "three.d00", "--rate", "44000"}, 2, "the page offers 96000, 88200, 48000"},
+      {{"play", "three.d00", "--core", "mane", "-o", "kept.wav"}, 2,
+       "--core is mame or orvane, not 'mane'"},
+      {{"scan", "three.d00", "--rate", "44000", "-o", "kept.m3u8"}, 2,
+       "the page offers 96000, 88200, 48000, 44100, 22050, 11025"},
+      {{"play", "three.d00", "--rate", "44000", "-o", "kept.wav"}, 2, "the page offers 96000"},
       {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
-      {{"play", "three.d00", "--fade", "60"}, 2, "--fade 60 is longer than the"},
+      {{"play", "three.d00", "--fade", "60", "-o", "kept.wav"}, 2, "--fade 60 is longer than the"},
       {{"play", "three.d00", "--fade", "soon"}, 2, "--fade needs seconds"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
@@ -574,6 +585,9 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << args << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.SettingsPath())) << "a failed command saved settings";
+  EXPECT_EQ(Slurp(WorkFile("kept.wav")), "kept");
+  EXPECT_EQ(Slurp(WorkFile("kept.m3u8")), "#EXTM3U\n");
+  EXPECT_EQ(entries(), entries_before) << "a refused run left a file behind";
 }
 
 TEST_F(HostProgram, HelpAndVersionAnswerWithoutAnyWork) {

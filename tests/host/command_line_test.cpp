@@ -1,12 +1,141 @@
-// What the user types: paths, seconds, and the nearest name for a slip.
-#include <unistd.h>
+// What the user types: the command line, paths, seconds, and the nearest name for a slip.
+#include "hostapp/commands/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "hostapp/commands/command_line.h"
+#include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/track_path.h"
 
 namespace {
+
+const ProgramGrammar kProgram = {
+    "the program",
+    {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand},
+    nullptr};
+
+TEST(ParseCommandLine, GivesTheCommandItsOptionsAndOperandsInAnyOrder) {
+  using Options = std::map<std::string, std::vector<std::string>>;
+  using Words = std::vector<std::string>;
+  struct Case {
+    Words args;
+    const char* command;  // null for none
+    Words operands;
+    Options options;
+    Words rest;
+  };
+  const Case cases[] = {
+      {{"play", "s.hsc", "-o", "x.wav"}, "play", {"s.hsc"}, {{"output", {"x.wav"}}}, {}},
+      {{"play", "-ox.wav", "--from=1:00", "s.hsc"},
+       "play",
+       {"s.hsc"},
+       {{"output", {"x.wav"}}, {"from", {"1:00"}}},
+       {}},
+      // Every value is kept, in order; a single-valued option reads the last.
+      {{"play", "--seconds", "3", "s.hsc", "--seconds=4"},
+       "play",
+       {"s.hsc"},
+       {{"seconds", {"3", "4"}}},
+       {}},
+      {{"prefs", "--claim", "mid", "--claim=s3m", "--json"},
+       "prefs",
+       {},
+       {{"claim", {"mid", "s3m"}}, {"json", {"true"}}},
+       {}},
+      {{"play", "--", "-odd.hsc"}, "play", {"-odd.hsc"}, {}, {}},
+      {{"play", "-o", "-", "s.hsc"}, "play", {"s.hsc"}, {{"output", {"-"}}}, {}},
+      // Folders named like commands are operands once a command is given.
+      {{"scan", "a", "list", "play", "-j", "2"},
+       "scan",
+       {"a", "list", "play"},
+       {{"jobs", {"2"}}},
+       {}},
+      {{"list", "info"}, "list", {"info"}, {}, {}},
+      // A first word that names no command, and all after it, are left for the caller.
+      {{"SONG.hsc", "-o", "x.wav"}, nullptr, {}, {}, {"SONG.hsc", "-o", "x.wav"}},
+      {{"--", "SONG.hsc"}, nullptr, {}, {}, {"SONG.hsc"}},
+      {{"-q", "SONG.hsc", "--", "-x.hsc"}, nullptr, {}, {}, {"SONG.hsc", "--", "-x.hsc"}},
+      {{}, nullptr, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string typed;
+    for (const std::string& word : c.args) typed += word + " ";
+    CommandLine line;
+    int status = -1;
+    ASSERT_TRUE(ParseCommandLine(kProgram, c.args, &line, &status)) << typed;
+    EXPECT_EQ(line.command ? line.command->name : "(none)",
+              std::string(c.command ? c.command : "(none)"))
+        << typed;
+    EXPECT_EQ(line.args.operands, c.operands) << typed;
+    EXPECT_EQ(line.args.options, c.options) << typed;
+    EXPECT_EQ(line.rest, c.rest) << typed;
+  }
+
+  CommandLine line;
+  int status = -1;
+  ASSERT_TRUE(ParseCommandLine(
+      kProgram, {"-q", "--config", "c.bin", "--component=x.so", "info", "s"}, &line, &status));
+  EXPECT_TRUE(line.globals.quiet);
+  EXPECT_EQ(line.globals.config_path, "c.bin");
+  EXPECT_EQ(line.globals.component_path, "x.so");
+  EXPECT_EQ(line.args.Value("subsong", "0"), "0");
+}
+
+TEST(ParseCommandLine, RefusesSlipsWithTheUsageStatusAndNamesThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"play"}, "opalsong play: missing PATH\nTry 'opalsong play --help'.\n"},
+      {{"scan", "-j", "2"}, "opalsong scan: missing PATH...\n"},
+      {{"play", "a", "b"}, "opalsong play: unexpected operand 'b'\n"},
+      {{"prefs", "x"}, "opalsong prefs: unexpected operand 'x'\n"},
+      {{"info", "--jsno"}, "opalsong info: unknown option --jsno (did you mean --json?)\n"},
+      {{"info", "a", "--jsno=1"}, "unknown option --jsno (did you mean --json?)\n"},
+      {{"play", "a", "--json"}, "opalsong play: unknown option --json\n"},
+      {{"play", "a", "-x"}, "opalsong play: unknown option -x\n"},
+      {{"play", "a", "-o"}, "opalsong play: option --output needs a value\n"},
+      {{"--confg", "x"},
+       "opalsong: unknown option --confg (did you mean --config?)\n"
+       "Try 'opalsong --help'.\n"},
+      {{"--config"}, "opalsong: option --config needs a value\n"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    int status = -1;
+    testing::internal::CaptureStderr();
+    const bool go_on = ParseCommandLine(kProgram, c.args, &line, &status);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(go_on) << c.says;
+    EXPECT_EQ(status, 2) << c.says;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+}
+
+// The help is drawn from the same tables as the parser: every option it takes is in it.
+TEST(ParseCommandLine, HelpListsEveryOptionOfTheCommandAndEndsTheRun) {
+  for (const CommandGrammar* command : kProgram.commands) {
+    CommandLine line;
+    int status = -1;
+    testing::internal::CaptureStdout();
+    const bool go_on = ParseCommandLine(kProgram, {command->name, "-h"}, &line, &status);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(go_on);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(help.rfind(std::string("Usage: opalsong [GLOBAL OPTIONS] ") + command->name, 0), 0u)
+        << help;
+    for (const OptionGrammar& o : command->options)
+      EXPECT_NE(help.find(std::string("--") + o.name), std::string::npos) << o.name << "\n" << help;
+  }
+  testing::internal::CaptureStdout();
+  CommandLine line;
+  int status = -1;
+  EXPECT_FALSE(ParseCommandLine(kProgram, {"--help"}, &line, &status));
+  const std::string help = testing::internal::GetCapturedStdout();
+  for (const CommandGrammar* command : kProgram.commands)
+    EXPECT_NE(help.find(std::string("  ") + command->name + " "), std::string::npos) << help;
+}
 
 TEST(MakeTrackPath, GivesTheComponentPathTheArchiveAndTheMember) {
   char folder[4096];
