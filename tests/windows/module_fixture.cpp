@@ -67,6 +67,9 @@ TestFolder::~TestFolder() { RemoveTree(WideFromUtf8(path_)); }
 std::string TestFolder::CopySong(const std::string& song, const std::string& name) const {
   const std::string target = path_ + "\\" + name;
   CopyFileW(WideFromUtf8(CorpusPath(song)).c_str(), WideFromUtf8(target).c_str(), FALSE);
+  // The corpus may be read-only, and a copy keeps that attribute, which would keep the copy
+  // from being deleted with the folder.
+  SetFileAttributesW(WideFromUtf8(target).c_str(), FILE_ATTRIBUTE_NORMAL);
   return target;
 }
 
