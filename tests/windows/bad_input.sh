@@ -41,6 +41,8 @@ expect 1 "unrecognised song" play "$work/junk.d00" -o out.wav
 expect 2 "no path" play
 expect 2 "unknown core" prefs --core opl3
 expect 0 "a good song" info "$corpus/VIB_VOL3.D00"
+cp "$corpus/VIB_VOL3.D00" "$work/tüne.d00"  # a name inside the ANSI code page, given on the command line
+expect 0 "a song named outside ASCII" play "$work/tüne.d00" -o out-good.wav --seconds 1
 [ ! -e out.wav ] || { echo "FAILED: a refused play left out.wav"; failures=$((failures + 1)); }
 
 # A damaged store: used as far as it reads, kept as STORE.damaged when the page saves anew.
