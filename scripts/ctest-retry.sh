@@ -11,7 +11,7 @@ status=$?
 cat "$log"
 
 # A test that fails prints a "***Failed", "***Exception" or "***Timeout" line per run.
-names() { sed -nE "s/^([0-9]+\/[0-9]+ )?[[:space:]]*Test +#[0-9]+: ([^ ]+) .*\*\*\*$1.*/\2/p" "$log"; }
+names() { sed -nE "s/^[[:space:]]*([0-9]+\/[0-9]+ +)?Test +#[0-9]+: ([^ ]+) .*\*\*\*$1.*/\2/p" "$log"; }
 retried=$(names '(Failed|Exception|Timeout|Not Run)' | sort -u)
 failed=$(sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) .*/\1/p' "$log" | sort -u)
 passed_again=$(comm -23 <(echo "$retried") <(echo "$failed") | sed '/^$/d')

@@ -25,6 +25,10 @@ set(count "mkdir -p ${CMAKE_BINARY_DIR}/runs && echo run >>${CMAKE_BINARY_DIR}/r
 add_test(NAME lost COMMAND bash -c "${count}/lost; [ $(wc -l <${CMAKE_BINARY_DIR}/runs/lost) -gt 1 ] || kill -SEGV \$\$")
 add_test(NAME broken COMMAND bash -c "${count}/broken; exit 1")
 add_test(NAME sound COMMAND bash -c "${count}/sound")
+# Ten tests or more, so that CTest pads its counts (" 1/12 Test  #1: ...").
+foreach(i RANGE 1 9)
+  add_test(NAME filler${i} COMMAND true)
+endforeach()
 CMAKE
 cmake -S "$work/project" -B "$work/build" >/dev/null
 runs() { wc -l <"$work/build/runs/$1"; }
