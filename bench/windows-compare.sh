@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 rounds=${1:-5}
 songs=(SMKEREM.HSC VIB_VOL3.D00 WONDERIN.WLF dro_v2.dro)
 corpus=$(cd ../shared/corpus && pwd)
-wine_run=(scripts/wine-run.sh "$PWD/build-win/wine-prefix")
+source scripts/common.sh
+prefix=$PWD/build-win/wine-prefix
+wine_run=(scripts/wine-run.sh "$prefix")
 linux=(build/hostapp/opalsong -q)
 windows=("${wine_run[@]}" build-win/bin/opalsong-win.exe)
 work=$(mktemp -d)
@@ -25,12 +27,9 @@ seconds() {
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 
-# One Wine session for the whole run, so no round pays for starting one.
-"${windows[@]}" --config "$work/s.bin" info "Z:$corpus/SMKEREM.HSC" >/dev/null 2>&1
-WINEPREFIX=$PWD/build-win/wine-prefix wineserver -w
-WINEPREFIX=$PWD/build-win/wine-prefix wineserver -p
-trap 'WINEPREFIX=$PWD/build-win/wine-prefix wineserver -k; rm -rf "$work"' EXIT
-"${windows[@]}" --config "$work/s.bin" info "Z:$corpus/SMKEREM.HSC" >/dev/null 2>&1
+# One Wine session for the whole run, so that no round pays for starting one.
+wine_session_start "$prefix"
+trap 'WINEPREFIX=$prefix wineserver -k; rm -rf "$work"' EXIT
 printf '%-14s %-6s %10s %10s %8s\n' song core linux_s wine_s ratio
 for core in mame orvane; do
   "${windows[@]}" --config "$work/s.bin" prefs --core "$core" >/dev/null 2>&1

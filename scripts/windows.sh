@@ -11,16 +11,12 @@ linux_build=$(cd "${1:-build}" && pwd)
 rm -rf build-win/wine-prefix build-win/wine-prefix.template
 configure_and_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
   -DOPALSONG_LINUX_HOST="$linux_build/hostapp/opalsong"
-# The Wine session (wineserver and Wine's own services) is started here, outside every test:
-# the services it starts hold on to the output of the process that started them, and CTest
-# would take that test as running until the session ended.
+# One Wine session for all the tests, started outside them: CTest would otherwise take the
+# test that started it as running until the session ended, as Wine's services hold on to
+# that test's output.
 prefix=$PWD/build-win/wine-prefix
-wine_session() { scripts/wine-run.sh "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null; }
-wine_session  # the prefix, if the build made none
-WINEPREFIX=$prefix wineserver -w
-WINEPREFIX=$prefix wineserver -p
+wine_session_start "$prefix"
 trap 'WINEPREFIX=$prefix wineserver -k' EXIT
-wine_session
 # A test process that Wine loses (it happens, rarely, under load) runs once more, never more;
 # every test run again is named at the end.
 scripts/ctest-retry.sh build-win build-win/ctest.log -j "$(jobs_count)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# scripts/ctest-retry.sh on a project of three tests: one whose first process dies (as Wine
-# sometimes loses one), one that always fails, one that passes. The first two run exactly
-# twice, the third once; each run again is named with how it ended; the run fails.
+# scripts/ctest-retry.sh on a project of three tests (and fillers): one whose first process
+# dies (as Wine sometimes loses one), one that always fails, one that passes. The first two
+# run exactly twice, the third once; each run again is named with how it ended; the run fails.
 #
 #   ctest_retry_test.sh SCRIPTS_DIR
 set -uo pipefail
