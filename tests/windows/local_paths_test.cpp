@@ -12,6 +12,10 @@ namespace {
 
 class LocalPaths : public LoadedModule {
  protected:
+  void SetUp() override {
+    LoadedModule::SetUp();
+    RequireCorpus();
+  }
   // Opens `path` for decoding and renders one block; answers whether both worked.
   bool Decodes(const std::string& path) {
     auto* decoder = static_cast<DecoderService*>(module_.Create(class_guids::kDecoder));

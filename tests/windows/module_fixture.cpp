@@ -1,6 +1,7 @@
 #include "module_fixture.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "winhost/wide_text.h"
 
@@ -92,4 +93,14 @@ std::string CorpusPath(const std::string& song) {
     if (c == '/') c = '\\';
   }
   return path;
+}
+
+void RequireCorpus() {
+  const std::string probe = CorpusPath("VIB_VOL3.D00");
+  if (GetFileAttributesW(WideFromUtf8(probe).c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const char* required = std::getenv("OPALSONG_REQUIRE_CORPUS");
+  if (required && std::string(required) == "1") {
+    FAIL() << "no corpus song " << probe << " and OPALSONG_REQUIRE_CORPUS=1";
+  }
+  GTEST_SKIP() << "no corpus song " << probe << "; skipped (fails with OPALSONG_REQUIRE_CORPUS=1)";
 }
