@@ -201,7 +201,8 @@ int Play(Session& session, const Arguments& args) {
   if (args.words.size() != 1) return Fail(kUsage, "play needs one PATH");
   const std::string path = args.words[0];
   int32_t subsong = 0;
-  if (!SubsongOption(args, &subsong)) return Fail(kUsage, "--subsong needs a whole number from 0 up");
+  if (!SubsongOption(args, &subsong))
+    return Fail(kUsage, "--subsong needs a whole number from 0 up");
   double from = 0, seconds = -1;
   if (args.Has("from") && !ParseSeconds(args.Value("from"), &from))
     return Fail(kUsage, "--from needs seconds (or M:SS)");
@@ -280,7 +281,8 @@ int Info(Session& session, const Arguments& args) {
   if (args.words.size() != 1) return Fail(kUsage, "info needs one PATH");
   const std::string path = args.words[0];
   int32_t subsong = 0;
-  if (!SubsongOption(args, &subsong)) return Fail(kUsage, "--subsong needs a whole number from 0 up");
+  if (!SubsongOption(args, &subsong))
+    return Fail(kUsage, "--subsong needs a whole number from 0 up");
   OpenedTrack track;
   if (int status = OpenTrackFile(session, path, subsong, kOpenFillInfo, &track)) return status;
   const TrackRecord& record = track.record;
