@@ -45,3 +45,14 @@ configure_and_build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$(jobs_count)"
 }
+
+# wine_session_start PREFIX: starts a Wine session in the build's prefix (made first if need
+# be) that lasts until `WINEPREFIX=PREFIX wineserver -k`. Programs run in it pay for no
+# session start, and Wine's services, started here, hold on to no program's output.
+wine_session_start() {
+  local prefix=$1
+  scripts/wine-run.sh "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix wineserver -w
+  WINEPREFIX=$prefix wineserver -p
+  scripts/wine-run.sh "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null
+}

@@ -11,15 +11,12 @@ linux_build=$(cd "${1:-build}" && pwd)
 rm -rf build-win/wine-prefix build-win/wine-prefix.template
 configure_and_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
   -DOPALSONG_LINUX_HOST="$linux_build/hostapp/opalsong"
+# One Wine session for all the tests, started outside them: CTest would otherwise take the
+# test that started it as running until the session ended, as Wine's services hold on to
+# that test's output.
+prefix=$PWD/build-win/wine-prefix
+wine_session_start "$prefix"
+trap 'WINEPREFIX=$prefix wineserver -k' EXIT
 # A test process that Wine loses (it happens, rarely, under load) runs once more, never more;
-# every retry is named at the end.
-log=build-win/ctest.log
-status=0
-ctest --test-dir build-win -j "$(jobs_count)" --output-on-failure --repeat until-pass:2 \
-  >"$log" 2>&1 || status=$?
-cat "$log"
-retried=$(grep -E 'Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u || true)
-if [ -n "$retried" ]; then
-  echo "Retried once under Wine:" $retried >&2
-fi
-exit "$status"
+# every test run again is named at the end.
+scripts/ctest-retry.sh build-win build-win/ctest.log -j "$(jobs_count)"

@@ -5,7 +5,7 @@
 # fresh prefix only deletes PREFIX. Windows are made with the null graphics driver, so
 # dialogs work without an X server. The locale gives Wine the ANSI code page 1252.
 set -euo pipefail
-prefix=$1; shift
+prefix=$(realpath -m "$1"); shift  # Wine takes only an absolute prefix
 export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export LC_ALL=C.UTF-8
 

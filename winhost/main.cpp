@@ -7,10 +7,13 @@
 //     prefs [--rate HZ] [--core mame|orvane] [--claim EXT]... [--unclaim EXT]... [--show S]
 // Exit status: 0 success, 1 a path or store that cannot be used, 2 a usage error.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,15 @@ class Session {
   SettingsFile store_;
 };
 
+// Receives the subsong entries of one file.
+class EntryList final : public LocationReceiver {
+ public:
+  void Take(const TrackLocation* location) override {
+    if (location) entries.emplace_back(location->SubsongNumber(), location->Path());
+  }
+  std::vector<std::pair<int32_t, std::string>> entries;
+};
+
 // A decoder opened on a track, released when it goes.
 struct OpenedTrack {
   DecoderService* decoder = nullptr;
@@ -127,7 +139,35 @@ struct OpenedTrack {
   }
 };
 
-// The checks of the Linux host, in its order: the file, the extension claim, the open.
+// A subsong number as --subsong gives it: a whole number from 0 up (0 when absent).
+bool SubsongOption(const Arguments& args, int32_t* number) {
+  *number = 0;
+  if (!args.Has("subsong")) return true;
+  const std::string text = args.Value("subsong");
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' ||
+      value > INT32_MAX) {
+    return false;
+  }
+  *number = static_cast<int32_t>(value);
+  return true;
+}
+
+// The entries the component's enumeration gives `path`; none when it does not split it.
+std::vector<std::pair<int32_t, std::string>> SubsongEntries(const Session& session,
+                                                            const std::string& path) {
+  auto* enumerator = static_cast<SubsongEnumeratorService*>(
+      session.Module().Create(class_guids::kSubsongEnumerator));
+  EntryList entries;
+  const bool split = enumerator && enumerator->Enumerate(path.c_str(), &entries, nullptr) != 0;
+  if (enumerator) enumerator->ReleaseReference();
+  if (!split) entries.entries.clear();
+  return entries.entries;
+}
+
+// The checks of the Linux host, in its order: the file, the extension claim, the subsong
+// number (a usage error), the open.
 int OpenTrackFile(const Session& session, const std::string& path, int32_t subsong,
                   OpenFlags flags, OpenedTrack* track) {
   if (path.find('|') == std::string::npos) {
@@ -141,6 +181,14 @@ int OpenTrackFile(const Session& session, const std::string& path, int32_t subso
   if (!track->decoder->AcceptsFileName(path.c_str(), extension.c_str())) {
     return Fail(kUnusable, path + ": the extension is not claimed");
   }
+  if (subsong > 0) {
+    const size_t count = std::max<size_t>(1, SubsongEntries(session, path).size());
+    if (static_cast<size_t>(subsong) > count) {
+      return Fail(kUsage, "--subsong " + std::to_string(subsong) + ": " + path + " has " +
+                              std::to_string(count) + (count == 1 ? " song" : " subsongs") +
+                              " (--subsong 0 to " + std::to_string(count) + ")");
+    }
+  }
   track->record.Location()->SetPath(path.c_str());
   track->record.Location()->SetSubsongNumber(subsong);
   if (!track->decoder->OpenTrack(nullptr, &track->record, flags)) {
@@ -152,7 +200,9 @@ int OpenTrackFile(const Session& session, const std::string& path, int32_t subso
 int Play(Session& session, const Arguments& args) {
   if (args.words.size() != 1) return Fail(kUsage, "play needs one PATH");
   const std::string path = args.words[0];
-  int32_t subsong = args.Has("subsong") ? std::atoi(args.Value("subsong").c_str()) : 0;
+  int32_t subsong = 0;
+  if (!SubsongOption(args, &subsong))
+    return Fail(kUsage, "--subsong needs a whole number from 0 up");
   double from = 0, seconds = -1;
   if (args.Has("from") && !ParseSeconds(args.Value("from"), &from))
     return Fail(kUsage, "--from needs seconds (or M:SS)");
@@ -230,7 +280,9 @@ std::string JsonFields(const Fields& fields) {
 int Info(Session& session, const Arguments& args) {
   if (args.words.size() != 1) return Fail(kUsage, "info needs one PATH");
   const std::string path = args.words[0];
-  const int32_t subsong = args.Has("subsong") ? std::atoi(args.Value("subsong").c_str()) : 0;
+  int32_t subsong = 0;
+  if (!SubsongOption(args, &subsong))
+    return Fail(kUsage, "--subsong needs a whole number from 0 up");
   OpenedTrack track;
   if (int status = OpenTrackFile(session, path, subsong, kOpenFillInfo, &track)) return status;
   const TrackRecord& record = track.record;
@@ -245,15 +297,6 @@ int Info(Session& session, const Arguments& args) {
   for (const auto& field : record.Info()) std::printf("%s: %s\n", field.first.c_str(), field.second.c_str());
   return 0;
 }
-
-// Receives the subsong entries of one file.
-class EntryList final : public LocationReceiver {
- public:
-  void Take(const TrackLocation* location) override {
-    if (location) entries.emplace_back(location->SubsongNumber(), location->Path());
-  }
-  std::vector<std::pair<int32_t, std::string>> entries;
-};
 
 // The files of `folder` and of its folders, in name order.
 void WalkFolder(const std::string& folder, std::vector<std::string>* files) {
@@ -297,13 +340,9 @@ int List(Session& session, const Arguments& args) {
       const bool claimed = decoder && decoder->AcceptsFileName(file.c_str(), ExtensionOf(file).c_str());
       if (decoder) decoder->ReleaseReference();
       if (!claimed) continue;
-      auto* enumerator = static_cast<SubsongEnumeratorService*>(
-          session.Module().Create(class_guids::kSubsongEnumerator));
-      EntryList entries;
-      const bool split = enumerator && enumerator->Enumerate(file.c_str(), &entries, nullptr) != 0;
-      if (enumerator) enumerator->ReleaseReference();
-      if (!split) entries.entries.assign(1, {0, file});
-      for (const auto& [number, entry] : entries.entries) std::printf("%d\t%s\n", number, entry.c_str());
+      auto entries = SubsongEntries(session, file);
+      if (entries.empty()) entries.assign(1, {0, file});
+      for (const auto& [number, entry] : entries) std::printf("%d\t%s\n", number, entry.c_str());
     }
   }
   return status;
@@ -357,11 +396,22 @@ int wmain(int argc, wchar_t** argv) {
   if (!Parse(args, at + 1, &parsed, &problem)) return Fail(kUsage, problem);
 
   using Command = int (*)(Session&, const Arguments&);
-  const std::map<std::string, Command> commands = {
-      {"play", Play}, {"info", Info}, {"list", List}, {"prefs", Prefs}};
+  struct CommandForm {
+    Command run;
+    std::set<std::string> options;
+  };
+  const std::map<std::string, CommandForm> commands = {
+      {"play", {Play, {"output", "subsong", "from", "seconds"}}},
+      {"info", {Info, {"subsong", "json"}}},
+      {"list", {List, {}}},
+      {"prefs", {Prefs, {"rate", "core", "claim", "unclaim", "show"}}}};
   const auto found = commands.find(command);
   if (found == commands.end()) return Fail(kUsage, "unknown command " + command);
+  for (const auto& option : parsed.options) {
+    if (!found->second.options.count(option.first))
+      return Fail(kUsage, command + ": unknown option --" + option.first);
+  }
   Session session;
   if (!session.Start(component, config, &problem)) return Fail(kUnusable, problem);
-  return found->second(session, parsed);
+  return found->second.run(session, parsed);
 }

@@ -8,7 +8,9 @@
 class ScopedOtherLocale {
  public:
   ScopedOtherLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "C.UTF-8", "C.utf8"}) {
+    // German writes "18,2"; "German_Germany.1252" is its name in the Windows C runtime.
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252", "C.UTF-8", "C.utf8"}) {
       if (std::setlocale(LC_ALL, name)) {
         chosen_ = name;
         break;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/utf8api.h"
 #include "platform/text_compare.h"
@@ -101,13 +103,17 @@ TEST(Utf8Compare, AlternatingBlocksFoldPairwise) {
   }
 }
 
-// The C library's case mapping follows the locale; these comparisons must not.
+// The C library's case mapping follows the locale; these comparisons must not. (lstrcmpiA
+// is held to its answers under "C": Windows' own orders by its rules, not the table's.)
 TEST(CompareLocale, SameAnswersUnderAnotherLocale) {
+  std::vector<int> ansi_signs;
+  for (const CompareCase& c : kAnsiCases) ansi_signs.push_back(Sign(lstrcmpiA(c.a, c.b)));
   ScopedOtherLocale locale;
   const char* chosen = locale.Chosen();
   if (!chosen) GTEST_SKIP() << "no non-C locale is installed";
-  for (const CompareCase& c : kAnsiCases) {
-    EXPECT_EQ(c.sign, Sign(lstrcmpiA(c.a, c.b))) << chosen;
+  for (size_t i = 0; i < std::size(kAnsiCases); ++i) {
+    const CompareCase& c = kAnsiCases[i];
+    EXPECT_EQ(ansi_signs[i], Sign(lstrcmpiA(c.a, c.b))) << chosen;
   }
   for (const CompareCase& c : kUtf8Cases) {
     EXPECT_EQ(c.sign, Sign(stricmp_utf8(c.a, c.b))) << chosen;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # bad_input.sh LINUX_HOST WINDOWS_HOST EMULATOR... -- CORPUS WORK_FOLDER
 # What the Linux host refuses, the Windows host refuses with the same exit status: a missing
-# file, a folder, an unclaimed extension, a song AdPlug does not recognise, usage errors. A
-# damaged settings store is used as far as it reads, and kept beside the new one.
+# file, a folder, an unclaimed extension, a song AdPlug does not recognise, usage errors (an
+# unknown option, a subsong that is no number or past the song's). A damaged settings store
+# is used as far as it reads, and kept beside the new one.
 set -euo pipefail
 linux_host=$1 windows_host=$2; shift 2
 emulator=()
@@ -40,7 +41,12 @@ expect 1 "unclaimed extension" info "$corpus/GRABBAG.MID"
 expect 1 "unrecognised song" play "$work/junk.d00" -o out.wav
 expect 2 "no path" play
 expect 2 "unknown core" prefs --core opl3
+expect 2 "unknown option" info "$corpus/VIB_VOL3.D00" --bogus 1
+expect 2 "subsong not a number" play "$corpus/VIB_VOL3.D00" -o out.wav --subsong -1
+expect 2 "subsong past the song's" info "$corpus/VIB_VOL3.D00" --subsong 2
 expect 0 "a good song" info "$corpus/VIB_VOL3.D00"
+cp "$corpus/VIB_VOL3.D00" "$work/tüne.d00"  # a name inside the ANSI code page, given on the command line
+expect 0 "a song named outside ASCII" play "$work/tüne.d00" -o out-good.wav --seconds 1
 [ ! -e out.wav ] || { echo "FAILED: a refused play left out.wav"; failures=$((failures + 1)); }
 
 # A damaged store: used as far as it reads, kept as STORE.damaged when the page saves anew.

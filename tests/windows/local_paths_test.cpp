@@ -12,6 +12,10 @@ namespace {
 
 class LocalPaths : public LoadedModule {
  protected:
+  void SetUp() override {
+    LoadedModule::SetUp();
+    RequireCorpus();
+  }
   // Opens `path` for decoding and renders one block; answers whether both worked.
   bool Decodes(const std::string& path) {
     auto* decoder = static_cast<DecoderService*>(module_.Create(class_guids::kDecoder));
@@ -45,18 +49,25 @@ class TemporaryFolderAt {
 TEST_F(LocalPaths, ASongNamedInsideTheCodePagePlays) {
   TestFolder folder("M\xC3\xBCsik");  // "Müsik"
   const std::string song = folder.CopySong("VIB_VOL3.D00", "t\xC3\xBCne.d00");
+  TestFolder temporary("temp");
+  TemporaryFolderAt here(temporary.Path());
   EXPECT_TRUE(Decodes(song));
   EXPECT_EQ(folder.Entries().size(), 1u);
+  EXPECT_TRUE(temporary.Entries().empty());
 }
 
 TEST_F(LocalPaths, ASongNamedOutsideTheCodePageFailsCleanly) {
   TestFolder folder("\xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0");  // "Музыка"
   const std::string song = folder.CopySong("VIB_VOL3.D00", "\xE6\x9B\xB2.d00");  // "曲"
+  TestFolder plain("plain");
+  const std::string plain_song = plain.CopySong("VIB_VOL3.D00", "plain.d00");
+  TestFolder temporary("temp");
+  TemporaryFolderAt here(temporary.Path());
   EXPECT_FALSE(Decodes(song));
   EXPECT_EQ(folder.Entries().size(), 1u);
   // The component is still whole: the same song by a plain path plays.
-  TestFolder plain("plain");
-  EXPECT_TRUE(Decodes(plain.CopySong("VIB_VOL3.D00", "plain.d00")));
+  EXPECT_TRUE(Decodes(plain_song));
+  EXPECT_TRUE(temporary.Entries().empty());
 }
 
 // Members of the archive stand-in ("FOLDER|MEMBER") are staged into the temporary folder.

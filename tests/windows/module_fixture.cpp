@@ -1,6 +1,7 @@
 #include "module_fixture.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "winhost/wide_text.h"
 
@@ -67,6 +68,9 @@ TestFolder::~TestFolder() { RemoveTree(WideFromUtf8(path_)); }
 std::string TestFolder::CopySong(const std::string& song, const std::string& name) const {
   const std::string target = path_ + "\\" + name;
   CopyFileW(WideFromUtf8(CorpusPath(song)).c_str(), WideFromUtf8(target).c_str(), FALSE);
+  // The corpus may be read-only, and a copy keeps that attribute, which would keep the copy
+  // from being deleted with the folder.
+  SetFileAttributesW(WideFromUtf8(target).c_str(), FILE_ATTRIBUTE_NORMAL);
   return target;
 }
 
@@ -89,4 +93,14 @@ std::string CorpusPath(const std::string& song) {
     if (c == '/') c = '\\';
   }
   return path;
+}
+
+void RequireCorpus() {
+  const std::string probe = CorpusPath("VIB_VOL3.D00");
+  if (GetFileAttributesW(WideFromUtf8(probe).c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const char* required = std::getenv("OPALSONG_REQUIRE_CORPUS");
+  if (required && std::string(required) == "1") {
+    FAIL() << "no corpus song " << probe << " and OPALSONG_REQUIRE_CORPUS=1";
+  }
+  GTEST_SKIP() << "no corpus song " << probe << "; skipped (fails with OPALSONG_REQUIRE_CORPUS=1)";
 }

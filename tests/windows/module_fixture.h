@@ -37,3 +37,8 @@ class TestFolder {
 
 // The shared corpus as a Windows path.
 std::string CorpusPath(const std::string& song);
+
+// Skips the running test when the shared corpus is absent, or fails it when
+// OPALSONG_REQUIRE_CORPUS=1, as the Linux suite does. From SetUp, that keeps the test's body
+// from running; elsewhere the caller checks IsSkipped().
+void RequireCorpus();

@@ -105,6 +105,8 @@ TEST_F(ModuleWalk, RecordsGiveWorkingInstances) {
 }
 
 TEST_F(ModuleWalk, DecodesASongInBlocksOf8192Frames) {
+  RequireCorpus();
+  if (IsSkipped() || HasFatalFailure()) return;
   auto* decoder = static_cast<DecoderService*>(module_.Create(class_guids::kDecoder));
   ASSERT_NE(decoder, nullptr);
   TrackRecord record;
