@@ -69,7 +69,9 @@ fuzz_one() {
   [ "$jobs" -gt 1 ] && options+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   local before after result=ok
   before=$(find "$artifacts" -type f | wc -l)
-  echo "== fuzz $name for ${time}s"
+  local what="for ${time}s"
+  [[ " $* " == *" -runs=0 "* ]] && what="over its seeds only"
+  echo "== fuzz $name $what"
   TMPDIR=$scratch "$binary" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1 || result=FAULT
   after=$(find "$artifacts" -type f | wc -l)
   [ "$after" -gt "$before" ] && result=FAULT
