@@ -2,8 +2,8 @@
 # Builds and runs the whole suite twice (a normal build and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the normal build also runs each benchmark once, briefly), then the
 # concurrency tests under ThreadSanitizer, then the Windows target cross-built with its tests
-# under Wine, then each fuzz target for a short time
-# (OPALSONG_FUZZ_SECONDS, default 20).
+# under Wine, then each fuzz target of our own for a short time (OPALSONG_FUZZ_SECONDS,
+# default 20) and AdPlug's loaders over their seeds and kept crash inputs.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
