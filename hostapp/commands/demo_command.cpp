@@ -76,7 +76,8 @@ int RunDemo(const GlobalOptions& options) {
                          track.record.Meta(), track.record.Info()};
     std::fputs(TrackInfoText(summary).c_str(), stdout);
     double written = result.sample_rate ? static_cast<double>(result.frames) / result.sample_rate : 0;
-    std::printf("Wrote %s (%s). Listen: aplay %s\n", kDemoOutput, DurationText(written).c_str(),
+    // sox's play: sox is installed with the project, where aplay's package is not.
+    std::printf("Wrote %s (%s). Listen: play %s\n", kDemoOutput, DurationText(written).c_str(),
                 kDemoOutput);
   }
   return kExitOk;
