@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/class_guids.h"
 #include "winhost/wide_text.h"
 
 namespace {
@@ -36,6 +37,25 @@ void RemoveTree(const std::wstring& folder) {
 void LoadedModule::SetUp() {
   std::string problem;
   ASSERT_TRUE(module_.Load(DefaultComponentPath(), &host_, &problem)) << problem;
+}
+
+void ModuleWithFrame::SetUp() {
+  LoadedModule::SetUp();
+  if (HasFatalFailure()) return;
+  WNDCLASSW frame_class{};
+  frame_class.lpfnWndProc = DefWindowProcW;
+  frame_class.hInstance = GetModuleHandleW(nullptr);
+  frame_class.lpszClassName = L"PageTestFrame";
+  RegisterClassW(&frame_class);  // fails harmlessly once the class exists
+  frame_ = CreateWindowExW(0, L"PageTestFrame", L"", WS_OVERLAPPEDWINDOW, 0, 0, 420, 400,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(frame_, nullptr);
+  service_ = static_cast<PreferencesPageService*>(module_.Create(class_guids::kPreferencesPage));
+  ASSERT_NE(service_, nullptr);
+}
+
+void ModuleWithFrame::TearDown() {
+  if (frame_) DestroyWindow(frame_);
 }
 
 long long LoadedModule::StoredSetting(const std::string& key) const {

@@ -19,6 +19,18 @@ class LoadedModule : public ::testing::Test {
   ComponentModule module_;
 };
 
+// A loaded module with a top-level frame window for the preferences page to live in, as the
+// host's preferences window gives it, and the page service. The frame, and any page in it,
+// goes at the end of the test.
+class ModuleWithFrame : public LoadedModule {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HWND frame_ = nullptr;
+  PreferencesPageService* service_ = nullptr;
+};
+
 // A fresh folder inside the temporary folder (UTF-8 path), removed with its contents at the
 // end; `name` may hold any characters.
 class TestFolder {

@@ -3,33 +3,19 @@
 #include <cstring>
 #include <string>
 
-#include "host/class_guids.h"
 #include "module_fixture.h"
 #include "platform/dialog_metrics.h"
 #include "resources/dialog_101.h"
 
 namespace {
 
-class PageGeometry : public LoadedModule {
+class PageGeometry : public ModuleWithFrame {
  protected:
   void SetUp() override {
-    LoadedModule::SetUp();
-    WNDCLASSW frame_class{};
-    frame_class.lpfnWndProc = DefWindowProcW;
-    frame_class.hInstance = GetModuleHandleW(nullptr);
-    frame_class.lpszClassName = L"GeometryTestFrame";
-    RegisterClassW(&frame_class);
-    frame_ = CreateWindowExW(0, L"GeometryTestFrame", L"", WS_OVERLAPPEDWINDOW, 0, 0, 420, 400,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(frame_, nullptr);
-    auto* service =
-        static_cast<PreferencesPageService*>(module_.Create(class_guids::kPreferencesPage));
-    ASSERT_NE(service, nullptr);
-    page_ = service->CreatePage(frame_);
+    ModuleWithFrame::SetUp();
+    if (HasFatalFailure()) return;
+    page_ = service_->CreatePage(frame_);
     ASSERT_NE(page_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_) DestroyWindow(frame_);
   }
   // A control's rectangle in the page's client pixels.
   RECT ControlRect(HWND control) {
@@ -39,7 +25,6 @@ class PageGeometry : public LoadedModule {
     return rect;
   }
 
-  HWND frame_ = nullptr;
   HWND page_ = nullptr;
 };
 

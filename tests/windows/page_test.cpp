@@ -3,31 +3,14 @@
 // a user would use it.
 #include <string>
 
-#include "host/class_guids.h"
 #include "module_fixture.h"
 #include "resources/dialog_101.h"
 #include "winhost/wide_text.h"
 
 namespace {
 
-class Page : public LoadedModule {
+class Page : public ModuleWithFrame {
  protected:
-  void SetUp() override {
-    LoadedModule::SetUp();
-    WNDCLASSW frame_class{};
-    frame_class.lpfnWndProc = DefWindowProcW;
-    frame_class.hInstance = GetModuleHandleW(nullptr);
-    frame_class.lpszClassName = L"PageTestFrame";
-    RegisterClassW(&frame_class);
-    frame_ = CreateWindowExW(0, L"PageTestFrame", L"", WS_OVERLAPPEDWINDOW, 0, 0, 420, 400,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(frame_, nullptr);
-    service_ = static_cast<PreferencesPageService*>(module_.Create(class_guids::kPreferencesPage));
-    ASSERT_NE(service_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_) DestroyWindow(frame_);
-  }
   void Open() {
     page_ = service_->CreatePage(frame_);
     ASSERT_NE(page_, nullptr);
@@ -67,9 +50,7 @@ class Page : public LoadedModule {
     module_.Interface()->RestoreSettings(stream.data(), static_cast<uint32_t>(stream.size()));
   }
 
-  HWND frame_ = nullptr;
   HWND page_ = nullptr;
-  PreferencesPageService* service_ = nullptr;
 };
 
 TEST_F(Page, OpensWithTheDefaults) {
