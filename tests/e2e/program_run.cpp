@@ -26,6 +26,13 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
+std::vector<char*> ExecStrings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 ProgramSandbox::ProgramSandbox() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/opalsong-e2e-XXXXXX";
@@ -56,14 +63,10 @@ RunResult ProgramSandbox::Run(const std::vector<std::string>& args, bool stdout_
       continue;
     env_texts.push_back(entry);
   }
-  std::vector<char*> env;
-  for (auto& text : env_texts) env.push_back(text.data());
-  env.push_back(nullptr);
+  std::vector<char*> env = ExecStrings(env_texts);
   std::vector<std::string> argv_texts = {OPALSONG_EXE};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argv_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ExecStrings(argv_texts);
 
   std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
   posix_spawn_file_actions_t actions;

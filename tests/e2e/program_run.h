@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// `texts` as the array of pointers, ended by a null one, that posix_spawn takes for its
+// arguments and environment; valid while `texts` lives and is not changed.
+std::vector<char*> ExecStrings(std::vector<std::string>& texts);
+
 struct RunResult {
   int status = -1;  // the exit status, or -1 when it did not exit normally
   std::string out;

@@ -46,14 +46,10 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
   env_texts.push_back(std::string("LD_PRELOAD=") + OPALSONG_HANG_SHIM);
   env_texts.push_back("OPALSONG_HANG_ON=" + hang_on);
   env_texts.push_back("OPALSONG_HANG_NOTE=" + note);
-  std::vector<char*> env;
-  for (auto& text : env_texts) env.push_back(text.data());
-  env.push_back(nullptr);
+  std::vector<char*> env = ExecStrings(env_texts);
   std::vector<std::string> argv_texts = {OPALSONG_EXE};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argv_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ExecStrings(argv_texts);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
