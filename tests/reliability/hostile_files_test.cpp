@@ -111,6 +111,17 @@ TEST(HostileFiles, ScanSurvivesThemAll) {
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 
+// A timer word of 1 ticks the song at 1193182 Hz. Its length walk stops after 2^20 ticks,
+// 0.88 s of song; walking on to the ten minutes (or until the sum stops growing, at 16.4 s)
+// took over a second, and many times that under the sanitizers.
+TEST(HostileFiles, SongLengthWalkStopsAtItsTickBound) {
+  ProgramSandbox sandbox;
+  const RunResult run = sandbox.Run(
+      {"info", OPALSONG_SOURCE_DIR "/tests/data/adplug-crashes/lds-0076-timer-word-1.lds"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("length: 0.881 s"), std::string::npos) << run.out;
+}
+
 // One worker holds the file it reads and the next one: when a loader crashes the worker on the
 // first, the second goes whole to a new worker and is read. The crash is preloaded, since no
 // damaged file crashes AdPlug any more.
