@@ -54,13 +54,19 @@ TEST(HostileFiles, InfoAndPlayRefuseOrPlayWithoutAnyFault) {
   }
   if (files.empty()) GTEST_SKIP() << "no damaged files to read";
 
+  // The extensions left unclaimed by default claimed too, so that each file reaches its loader.
+  ProgramSandbox claims;
+  const RunResult claimed =
+      claims.Run({"prefs", "--claim", "mid", "--claim", "s3m", "--claim", "m"});
+  ASSERT_EQ(claimed.status, 0) << claimed.err;
+
   int refused = 0, played = 0;
   double slowest = 0;
   for (const auto& file : files) {
     const std::string name = file.filename();
     for (const std::string command : {"info", "play"}) {
       ProgramSandbox sandbox;
-      std::vector<std::string> args = {OPALSONG_EXE, "--config", sandbox.SettingsPath(), command,
+      std::vector<std::string> args = {OPALSONG_EXE, "--config", claims.SettingsPath(), command,
                                        file.string()};
       if (command == "play") args.insert(args.end(), {"--seconds", "5", "-o", "out.wav"});
       const LimitedRun run = RunWithLimit(
