@@ -11,9 +11,9 @@
 # the songs of ../shared/corpus, the files of ../shared/hostile and of tests/data/adplug-crashes
 # with the family's extensions, and fuzz/corpus/adplug_loaders-FAMILY if made. Under "all"
 # (the short round of ./test.sh) each family only replays its seeds, without mutating them:
-# AdPlug still holds faults that are found and not mended yet (fuzz/adplug_loaders.open), and
-# a round that met one by chance would fail one run in some; the seeds hold every fault that
-# is mended, so the round checks that each stays mended. OPALSONG_FUZZ_JOBS=N (N > 1)
+# AdPlug may hold faults not found yet (and those found and not mended are listed in
+# fuzz/adplug_loaders.open), and a round that met one by chance would fail one run in some;
+# the seeds hold every fault that is mended, so the round checks that each stays mended. OPALSONG_FUZZ_JOBS=N (N > 1)
 # runs N processes in libFuzzer's fork mode, which goes on past a fault and keeps each one.
 #
 # A run starts from the seeds in fuzz/corpus/TARGET (left as made) and keeps what it finds
