@@ -13,8 +13,9 @@
 # (the short round of ./test.sh) each family only replays its seeds, without mutating them:
 # AdPlug may hold faults not found yet (and those found and not mended are listed in
 # fuzz/adplug_loaders.open), and a round that met one by chance would fail one run in some;
-# the seeds hold every fault that is mended, so the round checks that each stays mended. OPALSONG_FUZZ_JOBS=N (N > 1)
-# runs N processes in libFuzzer's fork mode, which goes on past a fault and keeps each one.
+# the seeds hold every fault that is mended, so the round checks that each stays mended.
+# OPALSONG_FUZZ_JOBS=N (N > 1) runs N processes in libFuzzer's fork mode, which goes on past a
+# fault and keeps each one.
 #
 # A run starts from the seeds in fuzz/corpus/TARGET (left as made) and keeps what it finds
 # in build-fuzz/fuzz-corpus/TARGET, so a later run goes on from there. A fault stops the
