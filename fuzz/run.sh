@@ -16,6 +16,9 @@
 # the seeds hold every fault that is mended, so the round checks that each stays mended.
 # OPALSONG_FUZZ_JOBS=N (N > 1) runs N processes in libFuzzer's fork mode, which goes on past a
 # fault and keeps each one.
+# OPALSONG_FUZZ_BUILD=FOLDER builds and runs in FOLDER instead of build-fuzz; a folder once
+# configured with -DOPALSONG_FUZZ_ADPLUG_TRACE_CMP=OFF keeps AdPlug's comparisons untraced,
+# which runs the families that walk long songs faster (fuzz/CMakeLists.txt says what it costs).
 #
 # A run starts from the seeds in fuzz/corpus/TARGET (left as made) and keeps what it finds
 # in build-fuzz/fuzz-corpus/TARGET, so a later run goes on from there. A fault stops the
