@@ -29,7 +29,7 @@ const char* const kCorpusSongs[] = {"ALLOYRUN.RAD", "BEGIN.KSM",    "BOOTUP.M", 
                                     "DTM-TRK1.DTM", "GRABBAG.MID",  "HIP_D.ROL",    "MARIO.A2M",
                                     "PLAYMUS1.SNG", "SMKEREM.HSC",  "SNDTRACK.CMF", "TU_BLESS.AMD",
                                     "VIB_VOL3.D00", "WONDERIN.WLF", "adlibsp.s3m",  "dro_v2.dro",
-                                    "flash.xad",    "ice_thnk.sci", "inc.raw"};
+                                    "flash.xad",    "ice_thnk.sci", "inc.raw",      "nest-txx.rad"};
 
 // What AdPlug itself answers about a song, loaded on its own silent emulator.
 struct AdPlugAnswers {
