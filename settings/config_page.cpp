@@ -8,19 +8,7 @@
 #include "platform/text_compare.h"
 #include "resources/dialog_101.h"
 #include "settings/integer_setting.h"
-
-// clang-format off
-constexpr SampleRateRow SampleRateTable[7] = {
-    // text     value (Hz)
-    {"96000",   96000},
-    {"88200",   88200},
-    {"48000",   48000},
-    {"44100",   44100},
-    {"22050",   22050},
-    {"11025",   11025},
-    {nullptr,   22050},  // end row: the rate for a text that matches no row
-};
-// clang-format on
+#include "settings/sample_rates.h"
 
 namespace {
 

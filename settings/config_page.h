@@ -6,14 +6,6 @@
 
 #include "host/services.h"
 
-struct SampleRateRow {
-  const char* text;  // the rate as the combo box lists it; null in the end row
-  int32_t value;     // Hz; the end row's is stored when the combo box's text matches no row
-};
-
-// The offered rates, in list order, then the end row.
-extern const SampleRateRow SampleRateTable[7];
-
 // The page's dialog procedure. Fills the controls from the settings on WM_INITDIALOG,
 // stores a rate or a core the moment the user picks one, and stores both extension masks
 // from the list on WM_DESTROY. Answers 0 for every message.

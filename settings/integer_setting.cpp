@@ -4,23 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/settings_stream.h"
+
 namespace {
 
 // Constant-initialised, so the settings can link themselves in whatever order the module's
 // statics are built.
 IntegerSetting* SettingsHead = nullptr;
-
-void PutLittleEndian32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-  out[2] = static_cast<uint8_t>(value >> 16);
-  out[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint32_t GetLittleEndian32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
 
 void WriteLittleEndian32(ByteSink* sink, uint32_t value) {
   uint8_t bytes[4];
@@ -85,37 +75,17 @@ void CollectSettings(ByteSink* sink) {
   }
 }
 
-// Every length read from the stream is compared with the bytes that remain, never added to a
-// position, so no length can carry a read outside the stream.
+// Entries are applied as they are read, so the entries before a cut-off one stay applied; a
+// stream too short for any entry changes nothing.
 void RestoreSettings(const void* bytes, uint32_t size) {
-  if (!bytes || size <= 4) return;
-  const uint8_t* at = static_cast<const uint8_t*>(bytes);
-  uint32_t remaining = size;
-  for (;;) {
-    if (remaining < 4) return;
-    uint32_t key_length = GetLittleEndian32(at);
-    at += 4;
-    remaining -= 4;
-    if (remaining < key_length) return;
-    const uint8_t* key = at;
-    at += key_length;
-    remaining -= key_length;
-
-    if (remaining < 4) return;
-    uint32_t value_size = GetLittleEndian32(at);
-    at += 4;
-    remaining -= 4;
-    if (value_size > remaining) return;
-
+  SettingsStreamReader reader(bytes, size);
+  SettingsStreamEntry entry;
+  while (reader.Next(&entry)) {
     for (IntegerSetting* setting = SettingsHead; setting; setting = setting->Next()) {
-      const char* own_key = setting->Key();
-      if (std::strlen(own_key) == key_length && std::memcmp(own_key, key, key_length) == 0) {
-        setting->ReadValue(at, value_size);
+      if (entry.HasKey(setting->Key())) {
+        setting->ReadValue(entry.value, entry.value_size);
         break;
       }
     }
-    at += value_size;
-    remaining -= value_size;
-    if (remaining <= 4) return;
   }
 }

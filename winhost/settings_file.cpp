@@ -4,36 +4,10 @@
 
 #include <cstdint>
 
+#include "settings/settings_stream.h"
 #include "winhost/wide_text.h"
 
 namespace {
-
-uint32_t ReadLe32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
-// What is wrong with a stream: per entry a 32-bit key length, the key, a 32-bit value size
-// and a value of 4 bytes.
-std::string StreamDamage(const std::string& bytes) {
-  if (bytes.empty()) return "it is empty";
-  for (size_t at = 0, entry = 1; at < bytes.size(); ++entry) {
-    const std::string which = "entry " + std::to_string(entry);
-    if (bytes.size() - at < 4) return which + " is cut off";
-    const uint32_t key_length = ReadLe32(bytes, at);
-    at += 4;
-    if (bytes.size() - at < key_length) return which + " is cut off in its key";
-    at += key_length;
-    if (bytes.size() - at < 4) return which + " is cut off before its value";
-    const uint32_t value_size = ReadLe32(bytes, at);
-    at += 4;
-    if (bytes.size() - at < value_size) return which + " is cut off in its value";
-    if (value_size != 4) return which + " has a value of " + std::to_string(value_size) + " bytes, not 4";
-    at += value_size;
-  }
-  return std::string();
-}
 
 std::string ErrorText(const std::string& what) {
   return what + " (error " + std::to_string(GetLastError()) + ")";
@@ -63,7 +37,7 @@ bool SettingsFile::Load(const std::string& path, std::string* problem) {
   while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes_.append(block, got);
   CloseHandle(file);
   exists_ = true;
-  damage_ = StreamDamage(bytes_);
+  damage_ = SettingsStreamDamage(bytes_);
   return true;
 }
 

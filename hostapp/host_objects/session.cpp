@@ -1,10 +1,10 @@
 #include "hostapp/host_objects/session.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "hostapp/host_objects/preferences_window.h"
+#include "settings/sample_rates.h"
+#include "settings/settings_stream.h"
 
 bool Session::Start(const GlobalOptions& options, std::string* problem) {
   options_ = options;
@@ -19,28 +19,27 @@ bool Session::Start(const GlobalOptions& options, std::string* problem) {
 
 bool Session::ApplyRunSettings(const RunSettings& run, std::string* problem) {
   if (!run.Any()) return true;
-  // The component's own stream is whole even when the store is not.
-  ByteCollector collected;
-  component_.Interface()->CollectSettings(&collected);
-  std::string stream = collected.data;
-  bool offered = true;
   if (run.rate > 0) {
-    const std::vector<std::string> rates = ReadPageOffer(component_).rates;
-    offered = std::find(rates.begin(), rates.end(), std::to_string(run.rate)) != rates.end();
+    bool offered = false;
+    std::string list;
+    for (const SampleRateRow* row = SampleRateTable; row->text; ++row) {
+      offered = offered || row->value == run.rate;
+      list += (list.empty() ? "" : ", ") + std::string(row->text);
+    }
     if (!offered) {
-      std::string list;
-      for (const std::string& rate : rates) list += (list.empty() ? "" : ", ") + rate;
-      *problem = "--rate " + std::to_string(run.rate) + ": the page offers " +
-                 (list.empty() ? "no rates" : list);
+      *problem = "--rate " + std::to_string(run.rate) + ": the page offers " + list;
+      return false;
     }
   }
-  if (offered) {
-    if (run.rate > 0) stream = SettingsStreamWith(stream, "frequency", run.rate);
-    if (run.core >= 0) stream = SettingsStreamWith(stream, "opl2 core", run.core);
-  }
-  component_.Interface()->RestoreSettings(stream.data(), static_cast<uint32_t>(stream.size()));
-  stream_ = stream;
-  return offered;
+  // Restored over the stored settings: a stream changes only the settings it holds.
+  std::string choices;
+  if (run.rate > 0) choices += SettingsStreamEntryBytes("frequency", run.rate);
+  if (run.core >= 0) choices += SettingsStreamEntryBytes("opl2 core", run.core);
+  component_.Interface()->RestoreSettings(choices.data(), static_cast<uint32_t>(choices.size()));
+  ByteCollector collected;
+  component_.Interface()->CollectSettings(&collected);
+  stream_ = collected.data;
+  return true;
 }
 
 bool Session::StartWithStream(const GlobalOptions& options, const std::string& stream,

@@ -42,12 +42,3 @@ class SettingsStore {
   std::string damage_;
   bool exists_ = false;
 };
-
-// What is wrong with a settings stream, or empty when its entries fill it exactly and each
-// value has 4 bytes.
-std::string SettingsStreamDamage(const std::string& bytes);
-
-// `stream` with the entry `key` holding `value` (4 bytes): the entry is rewritten in place,
-// or appended when there is none. Whole entries keep their order; a cut-off tail is dropped.
-std::string SettingsStreamWith(const std::string& stream, const std::string& key,
-                               int32_t value);

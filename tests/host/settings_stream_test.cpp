@@ -1,7 +1,8 @@
-// The settings stream that one run's choices are written into.
+// The settings stream's reader, as the hosts' stores see a stream: its whole entries, and
+// what is wrong with one that is damaged.
 #include <gtest/gtest.h>
 
-#include "hostapp/host_objects/settings_store.h"
+#include "settings/settings_stream.h"
 
 namespace {
 
@@ -15,42 +16,49 @@ std::string Entry(const std::string& key, const std::string& value) {
          value;
 }
 
-std::string Value(int32_t v) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-  return bytes;
+TEST(SettingsStream, AnEntryIsWrittenAsTheComponentWritesIt) {
+  EXPECT_EQ(SettingsStreamEntryBytes("frequency", 48000),
+            Entry("frequency", std::string("\x80\xbb\x00\x00", 4)));
+  EXPECT_EQ(SettingsStreamEntryBytes("opl2 core", -1),
+            Entry("opl2 core", std::string("\xff\xff\xff\xff", 4)));
 }
 
-TEST(SettingsStreamWith, RewritesTheEntryInPlaceOrAppendsIt) {
-  const std::string rate = Entry("frequency", Value(48000));
-  const std::string core = Entry("opl2 core", Value(0));
-  const std::string masks = Entry("extension support", Value(-1));
+TEST(SettingsStream, DamageNamesTheFirstEntryThatIsNotWhole) {
+  const std::string rate = SettingsStreamEntryBytes("frequency", 44100);
+  const std::string core = SettingsStreamEntryBytes("opl2 core", 1);
   struct Case {
     const char* what;
     std::string stream;
-    std::string key;
-    int32_t value;
-    std::string expected;
+    std::string damage;
+  } const cases[] = {
+      {"whole", rate + core, ""},
+      {"empty", "", "it is empty"},
+      {"a tail of three bytes", rate + "abc", "entry 2 is cut off"},
+      {"a key length past the end", rate + std::string("\xff\xff\xff\xff", 4) + "abcd",
+       "entry 2 is cut off in its key"},
+      {"no value size", core.substr(0, 4 + 9), "entry 1 is cut off before its value"},
+      {"a value cut off", rate + core.substr(0, core.size() - 1), "entry 2 is cut off in its value"},
+      {"a value of two bytes", rate + Entry("frequency", "xy"), "entry 2 has a value of 2 bytes, not 4"},
   };
-  const Case cases[] = {
-      {"first", rate + core + masks, "frequency", 44100,
-       Entry("frequency", Value(44100)) + core + masks},
-      {"middle", rate + core + masks, "opl2 core", 1, rate + Entry("opl2 core", Value(1)) + masks},
-      {"absent", rate + masks, "opl2 core", 1, rate + masks + Entry("opl2 core", Value(1))},
-      {"empty stream", "", "frequency", 22050, Entry("frequency", Value(22050))},
-      {"value of another size", Entry("frequency", "xy") + core, "frequency", 96000,
-       Entry("frequency", Value(96000)) + core},
-      {"a key that only starts alike", Entry("frequency2", Value(5)), "frequency", 11025,
-       Entry("frequency2", Value(5)) + Entry("frequency", Value(11025))},
-      {"cut-off tail", rate + core.substr(0, 7), "opl2 core", 1,
-       rate + Entry("opl2 core", Value(1))},
-      {"key length past the end", rate + std::string("\xff\xff\xff\xff", 4) + "abcd", "opl2 core", 0,
-       rate + Entry("opl2 core", Value(0))},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SettingsStreamWith(c.stream, c.key, c.value), c.expected) << c.what;
-    EXPECT_EQ(SettingsStreamDamage(c.expected), "") << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(SettingsStreamDamage(c.stream), c.damage) << c.what;
+}
+
+TEST(SettingsStream, TheReaderStopsAtTheFirstEntryItDoesNotHoldWhole) {
+  const std::string stream = SettingsStreamEntryBytes("frequency", 22050) + Entry("k", "") +
+                             SettingsStreamEntryBytes("opl2 core", 1).substr(0, 10);
+  SettingsStreamReader reader(stream.data(), stream.size());
+  SettingsStreamEntry entry;
+  ASSERT_TRUE(reader.Next(&entry));
+  EXPECT_TRUE(entry.HasKey("frequency"));
+  EXPECT_FALSE(entry.HasKey("frequenc"));
+  EXPECT_FALSE(entry.HasKey("Frequency"));
+  EXPECT_EQ(GetLittleEndian32(entry.value), 22050u);
+  ASSERT_TRUE(reader.Next(&entry));
+  EXPECT_TRUE(entry.HasKey("k"));
+  EXPECT_EQ(entry.value_size, 0u);
+  EXPECT_FALSE(reader.Next(&entry));
+  EXPECT_EQ(reader.StopReason(), SettingsStreamReader::Stop::kCutInKey);
+  EXPECT_EQ(reader.Count(), 2u);
 }
 
 }  // namespace
