@@ -57,6 +57,7 @@ void AddCommand(CLI::App* root, const CommandGrammar& command) {
   // Words it does not know are reported by ParseCommandLine, with the nearest option.
   sub->allow_extras();
   for (const OptionGrammar& o : command.options) {
+    if (o.offered && !o.offered()) continue;
     std::string names = std::string("--") + o.name;
     if (o.short_name) names = std::string("-") + o.short_name + "," + names;
     if (o.value_name) {
@@ -194,6 +195,7 @@ bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::stri
   const std::string problem = LeftoverProblem(sub);
   if (!problem.empty()) return usage_error(problem);
   for (const OptionGrammar& o : line->command->options) {
+    if (o.offered && !o.offered()) continue;
     const CLI::Option* option = sub.get_option(std::string("--") + o.name);
     if (option->count() > 0) line->args.options[o.name] = option->results();
   }

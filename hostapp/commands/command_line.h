@@ -15,6 +15,9 @@ struct OptionGrammar {
   char short_name;         // 0 when there is none
   const char* value_name;  // null for a flag
   const char* help;
+  // Whether this host program offers the option (null: every host does); one it does not
+  // offer is in no help and is an unknown option.
+  bool (*offered)() = nullptr;
 };
 
 struct CommandGrammar {

@@ -1,7 +1,6 @@
 #include "hostapp/commands/command_support.h"
 
-#include <strings.h>
-
+#include <cctype>
 #include <climits>
 
 #include "hostapp/host_objects/track_opening.h"
@@ -14,8 +13,10 @@ bool StartSession(Session* session, const GlobalOptions& options) {
 }
 
 int32_t CoreNumber(const std::string& name) {
-  if (strcasecmp(name.c_str(), "mame") == 0) return 0;
-  if (strcasecmp(name.c_str(), "orvane") == 0) return 1;
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "mame") return 0;
+  if (lower == "orvane") return 1;
   return -1;
 }
 
@@ -47,14 +48,21 @@ std::string SubsongOption(const ParsedCommand& args, int32_t* number) {
   return std::string();
 }
 
-int CheckSingleTrack(const char* command, const Session& session, const TrackPath& path,
-                     int32_t number) {
-  std::string problem = TrackUseProblem(session.Component(), path);
+int OfferSingleTrack(const char* command, const Session& session, const TrackPath& path,
+                     OpenedTrack* track) {
+  std::string problem = OfferTrack(session.Component(), path, track);
   if (!problem.empty()) {
     PrintError(path.full + ": " + problem);
     return kExitFailure;
   }
-  problem = SubsongProblem(session.Component(), path, number);
+  problem = SubsongProblem(session.Component(), path, track->record.Number());
   if (!problem.empty()) return UsageError(command, problem);
   return kExitOk;
+}
+
+int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track) {
+  const std::string problem = OpenOfferedTrack(flags, track);
+  if (problem.empty()) return kExitOk;
+  PrintError(path.full + ": " + problem);
+  return kExitFailure;
 }

@@ -6,6 +6,7 @@
 
 #include "hostapp/commands/command_line.h"
 #include "hostapp/host_objects/session.h"
+#include "hostapp/host_objects/track_opening.h"
 #include "hostapp/host_objects/track_path.h"
 
 // Starts `session`; on failure prints why and answers false.
@@ -32,8 +33,11 @@ int StartRunSession(Session* session, const GlobalOptions& options, const char* 
 // Reads --subsong into `number` (0 when absent). Empty, or the usage problem.
 std::string SubsongOption(const ParsedCommand& args, int32_t* number);
 
-// What play and info check before they open one song: the track can be offered to the
-// decoder (else the problem is printed: 1) and `number` names one of its entries (else a
-// usage error of `command`: 2). Answers 0 when both hold.
-int CheckSingleTrack(const char* command, const Session& session, const TrackPath& path,
-                     int32_t number);
+// What play and info do before they open one song: the track is offered to the one decoder
+// instance that will open it (else the problem is printed: 1), and its number names one of
+// the file's entries (else a usage error of `command`: 2). Answers 0 when both hold.
+int OfferSingleTrack(const char* command, const Session& session, const TrackPath& path,
+                     OpenedTrack* track);
+
+// Opens the offered track with `flags`; answers 0, or 1 after printing why not.
+int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track);

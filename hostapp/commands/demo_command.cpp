@@ -1,16 +1,11 @@
 // opalsong (no command): the built-in demo song, decoded to opalsong-demo.wav.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
-#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/demo/demo_song.h"
-#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/output/playback.h"
 #include "hostapp/output/track_text.h"
 
@@ -23,21 +18,18 @@ constexpr char kDemoOutput[] = "opalsong-demo.wav";
 class DemoFile {
  public:
   bool Create(std::string* problem) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/opalsong-demo-XXXXXX";
-    if (!mkdtemp(folder.data())) {
-      *problem = "cannot make a folder for the demo song in " + folder + ": " + strerror(errno);
+    if (!MakeTemporaryFolder("opalsong-demo-", &folder_, problem)) {
+      *problem = "the demo song: " + *problem;
       return false;
     }
-    folder_ = folder;
     DemoSongData song = DemoSong();
-    path_ = folder_ + "/" + song.name;
+    path_ = folder_ + kLocalPathSeparator + song.name;
     return ReplaceFile(path_, std::string(reinterpret_cast<const char*>(song.bytes), song.size),
                        true, problem);
   }
   ~DemoFile() {
-    if (!path_.empty()) unlink(path_.c_str());
-    if (!folder_.empty()) rmdir(folder_.c_str());
+    if (!path_.empty()) RemoveLocalFile(path_);
+    if (!folder_.empty()) RemoveLocalFolder(folder_);
   }
   const std::string& Path() const { return path_; }
 

@@ -40,14 +40,11 @@ int RunInfo(const GlobalOptions& options, const ParsedCommand& args) {
   int status = StartRunSession(&session, options, "info", run);
   if (status != kExitOk) return status;
   ReportCrashesOf(path.full);
-  status = CheckSingleTrack("info", session, path, number);
-  if (status != kExitOk) return status;
   OpenedTrack track(path.full, number);
-  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo, &track);
-  if (!problem.empty()) {
-    PrintError(path.full + ": " + problem);
-    return kExitFailure;
-  }
+  status = OfferSingleTrack("info", session, path, &track);
+  if (status != kExitOk) return status;
+  status = OpenSingleTrack(path, kOpenFillInfo, &track);
+  if (status != kExitOk) return status;
   TrackSummary summary{path.full, number, track.record.Length(),
                        track.record.Meta(), track.record.Info()};
   if (args.Has("json")) {

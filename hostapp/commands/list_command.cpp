@@ -5,11 +5,11 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
-#include "hostapp/output/json_text.h"
-#include "hostapp/scan/playlist_walk.h"
-#include "hostapp/output/progress_bar.h"
 #include "hostapp/host_objects/stop_signals.h"
-#include "hostapp/scan/worker_pool.h"
+#include "hostapp/output/json_text.h"
+#include "hostapp/output/progress_bar.h"
+#include "hostapp/scan/playlist_walk.h"
+#include "hostapp/scan/workers.h"
 
 const CommandGrammar kListCommand = {
     "list",
@@ -49,7 +49,7 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
       [&progress](size_t done, size_t total) { progress.ShowCount("listing", done, total); });
   progress.Finish();
   if (StopSignal() != 0) {
-    PrintError(std::string("stopped by SIG") + sigabbrev_np(StopSignal()));
+    PrintError(std::string("stopped by SIG") + StopSignalName(StopSignal()));
     return ExitStatusForSignal(StopSignal());
   }
 

@@ -1,19 +1,17 @@
 // opalsong play PATH [-o OUT] [--subsong N] [--from SECONDS] [--seconds SECONDS]
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
-#include "hostapp/output/audio_output.h"
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
-#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/host_objects/crash_report.h"
-#include "hostapp/output/playback.h"
+#include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/host_objects/track_path.h"
+#include "hostapp/output/audio_output.h"
+#include "hostapp/output/playback.h"
 #include "hostapp/output/track_text.h"
 
 const CommandGrammar kPlayCommand = {
@@ -66,7 +64,7 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   AudioFormat format;
   if (args.Has("output") && !AudioFormatOf(output, &format))
     return UsageError("play", "-o " + output + ": the output must end in .wav or .flac, or be -");
-  if (output == "-" && isatty(STDOUT_FILENO))
+  if (output == "-" && IsTerminal(stdout))
     return UsageError("play", "-o -: audio is not written to a terminal; pipe it (| aplay) or "
                               "name a file");
 
@@ -74,20 +72,16 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   int status = StartRunSession(&session, options, "play", run);
   if (status != kExitOk) return status;
   ReportCrashesOf(path.full);
-  status = CheckSingleTrack("play", session, path, number);
+  OpenedTrack track(path.full, number);
+  status = OfferSingleTrack("play", session, path, &track);
   if (status != kExitOk) return status;
-  struct stat st;
-  if (!output.empty() && output != "-" && stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  std::string why;
+  if (!output.empty() && output != "-" && LocalKindOf(output, &why) == LocalKind::kFolder) {
     PrintError(output + ": is a folder");
     return kExitFailure;
   }
-
-  OpenedTrack track(path.full, number);
-  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo | kOpenDecode, &track);
-  if (!problem.empty()) {
-    PrintError(path.full + ": " + problem);
-    return kExitFailure;
-  }
+  status = OpenSingleTrack(path, kOpenFillInfo | kOpenDecode, &track);
+  if (status != kExitOk) return status;
   const double length = track.record.Length();
   if (limits.from > 0 && limits.from >= length)
     return UsageError("play", "--from " + args.Value("from") + " is not before the end of the song (" +

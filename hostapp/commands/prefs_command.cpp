@@ -3,9 +3,8 @@
 // Opens the component's preferences page in a frame window, does to its controls what a
 // user would, closes it (which stores the extension list), collects the settings into the
 // store and prints the page as it stood when closed.
-#include <strings.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 
@@ -13,13 +12,11 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
-#include "hostapp/host_objects/file_replace.h"
-#include "hostapp/output/json_text.h"
+#include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/preferences_window.h"
+#include "hostapp/output/json_text.h"
 #include "platform/dialog.h"
 #include "platform/dialog_automation.h"
-#include "platform/dialog_svg.h"
-#include "platform/dialog_template.h"
 
 const CommandGrammar kPrefsCommand = {
     "prefs",
@@ -34,7 +31,9 @@ const CommandGrammar kPrefsCommand = {
      {"core", 0, "CORE", "choose the OPL2 emulator: mame or orvane"},
      {"claim", 0, "EXT", "claim files ending in .EXT (may be repeated)"},
      {"unclaim", 0, "EXT", "stop claiming files ending in .EXT (may be repeated)"},
-     {"render", 0, "FILE.svg", "draw the page as it stood when closed"},
+     {"render", 0, "FILE.svg", "draw the page as it stood when closed", &HostDrawsPages},
+     {"show", 0, "SECONDS", "show the page on the screen this long before it is closed",
+      &HostShowsPages},
      {"json", 0, nullptr, "print the page's controls as JSON"}},
     "Examples:\n"
     "  opalsong prefs\n"
@@ -52,8 +51,12 @@ std::string Joined(const std::vector<std::string>& items) {
 // The list item for an extension given with or without its dot, any case; -1 for none.
 int ExtensionItem(const ControlState& list, std::string extension) {
   if (extension.empty() || extension[0] != '.') extension = "." + extension;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
   for (size_t i = 0; i < list.items.size(); ++i)
-    if (strcasecmp(list.items[i].c_str(), extension.c_str()) == 0) return static_cast<int>(i);
+    if (lower(list.items[i]) == lower(extension)) return static_cast<int>(i);
   return -1;
 }
 
@@ -113,6 +116,10 @@ int RunPrefs(const GlobalOptions& options, const ParsedCommand& args) {
     unclaimed.insert(ext);
   }
 
+  double show_seconds = 0;
+  if (args.Has("show") && (!ParseSeconds(args.Value("show"), &show_seconds) || show_seconds <= 0))
+    return UsageError("prefs", "--show needs seconds above 0, not '" + args.Value("show") + "'");
+
   Session session;
   if (!StartSession(&session, options)) return kExitFailure;
   auto service = session.Component().Create<PreferencesPageService>(class_guids::kPreferencesPage);
@@ -168,7 +175,8 @@ int RunPrefs(const GlobalOptions& options, const ParsedCommand& args) {
   }
 
   DialogState after = ReadDialogState(page);
-  std::string svg = args.Has("render") ? RenderDialogSvg(page) : std::string();
+  std::string svg = args.Has("render") ? DrawPageSvg(page) : std::string();
+  if (args.Has("show")) ShowPageOnScreen(window.Frame(), page, show_seconds);
   CloseDialog(page);
   if (!session.SaveSettings(&problem)) {
     PrintError(problem);

@@ -3,18 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
-#include "hostapp/host_objects/file_replace.h"
-#include "hostapp/output/playlist_text.h"
-#include "hostapp/scan/playlist_walk.h"
-#include "hostapp/output/progress_bar.h"
+#include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/host_objects/track_path.h"
+#include "hostapp/output/playlist_text.h"
+#include "hostapp/output/progress_bar.h"
 #include "hostapp/output/track_text.h"
-#include "hostapp/scan/worker_pool.h"
+#include "hostapp/scan/playlist_walk.h"
+#include "hostapp/scan/workers.h"
 
 constexpr double kDefaultTimeLimit = 20;
 
@@ -58,10 +59,13 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   // The playlist's new file is made first, so that a playlist that cannot be written is
   // known before the scan; the old one is replaced only when the scan completes.
   const std::string output = args.Value("output");
-  FileReplacement replacement;
-  if (!output.empty() && !replacement.Begin(output, false, &problem)) {
-    PrintError(problem);
-    return kExitFailure;
+  std::unique_ptr<FileReplacement> replacement;
+  if (!output.empty()) {
+    replacement = FileReplacement::Begin(output, false, &problem);
+    if (!replacement) {
+      PrintError(problem);
+      return kExitFailure;
+    }
   }
 
   Session session;
@@ -84,7 +88,7 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
       [&progress](size_t done, size_t total) { progress.ShowCount("scanning", done, total); });
   progress.Finish();
   if (StopSignal() != 0) {
-    PrintError(std::string("stopped by SIG") + sigabbrev_np(StopSignal()) +
+    PrintError(std::string("stopped by SIG") + StopSignalName(StopSignal()) +
                (output.empty() ? "" : "; " + output + " was left as it was"));
     return ExitStatusForSignal(StopSignal());
   }
@@ -114,12 +118,16 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   std::string relative_to;
   if (args.Has("relative")) {
     relative_to = AbsoluteLocalPath(output.empty() ? "." : output);
-    if (!output.empty()) relative_to = relative_to.substr(0, relative_to.rfind('/'));
+    if (!output.empty()) {
+      size_t end = relative_to.size();
+      while (end > 0 && !IsLocalPathSeparator(relative_to[end - 1])) --end;
+      relative_to.resize(end > 1 ? end - 1 : end);
+    }
   }
   const std::string text = PlaylistText(playlist, relative_to);
   if (output.empty()) {
     std::fputs(text.c_str(), stdout);
-  } else if (!replacement.Commit(text, &problem)) {
+  } else if (!replacement->Commit(text, &problem)) {
     PrintError(problem);
     return kExitFailure;
   }

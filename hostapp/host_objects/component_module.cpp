@@ -1,71 +1,52 @@
 #include "hostapp/host_objects/component_module.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
-
-#include <vector>
+#include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/module_loader.h"
 
 namespace {
 
-constexpr char kComponentFile[] = "foo_opalsong.so";
-constexpr char kExport[] = "foobar2000_get_interface";
-
+// The file name without its folder and its ending: "foo_opalsong".
 std::string LabelOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+  size_t start = path.size();
+  while (start > 0 && !IsLocalPathSeparator(path[start - 1])) --start;
+  std::string name = path.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name;
 }
 
 }  // namespace
 
 ComponentModule::~ComponentModule() {
-  if (handle_) dlclose(handle_);
+  if (handle_) UnloadComponentLibrary(handle_);
 }
 
 bool ComponentModule::Load(const std::string& path, HostServices* host, std::string* problem) {
   path_ = path;
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) {
-    *problem = std::string("cannot load the component: ") + dlerror();
-    return false;
-  }
-  auto get_interface = reinterpret_cast<GetInterfaceFunction>(dlsym(handle_, kExport));
-  link_map* map = nullptr;
-  if (!get_interface || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map) {
-    *problem = std::string(path) + " is not an Opalsong component (no " + kExport + ")";
-    return false;
-  }
-  // The instance handle is the module's load address, as a Windows HINSTANCE is.
-  interface_ = get_interface(host, reinterpret_cast<HINSTANCE>(map->l_addr));
+  LoadedLibrary library;
+  if (!LoadComponentLibrary(path, &library, problem)) return false;
+  handle_ = library.handle;
+  instance_ = library.instance;
+  interface_ = library.get_interface(host, library.instance);
   if (!interface_) {
-    *problem = std::string(path) + ": the component gave no interface";
+    *problem = path + ": the component gave no interface";
     return false;
   }
   interface_->SetHostTexts("opalsong", LabelOf(path).c_str());
   return true;
 }
 
+std::vector<ServiceFactory*> ComponentModule::Records() const {
+  std::vector<ServiceFactory*> records;
+  for (ServiceFactory* record = interface_ ? interface_->FirstService() : nullptr; record;
+       record = record->next)
+    records.push_back(record);
+  return records;
+}
+
 ServiceBase* ComponentModule::CreateInstance(const GUID& class_guid) const {
-  if (!interface_) return nullptr;
-  for (ServiceFactory* record = interface_->FirstService(); record; record = record->next)
+  for (ServiceFactory* record = interface_ ? interface_->FirstService() : nullptr; record;
+       record = record->next)
     if (record->class_guid == class_guid) return record->Create();
   return nullptr;
-}
-
-std::string OwnExecutablePath() {
-  std::vector<char> buffer(4096);
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
-}
-
-std::string DefaultComponentPath() {
-  std::string exe = OwnExecutablePath();
-  size_t slash = exe.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
-  std::string beside = folder + "/" + kComponentFile;
-  std::string installed = folder + "/" OPALSONG_INSTALLED_COMPONENT_DIR "/" + kComponentFile;
-  if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
-  return beside;
 }

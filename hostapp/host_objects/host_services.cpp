@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/class_guids.h"
+#include "hostapp/host_objects/host_files.h"
 
 void StderrConsole::Print(int32_t, const char* text, const char* source) {
   if (source && *source) {
@@ -16,8 +17,8 @@ void StderrConsole::Print(int32_t, const char* text, const char* source) {
 ServiceBase* OpalsongHost::Lookup(const GUID& class_guid, int32_t index) {
   if (class_guid == class_guids::kConsole && index == 0) return &console_;
   if (class_guid == class_guids::kFileSystem) {
-    if (index == 0) return &archives_;
-    if (index == 1) return &local_files_;
+    if (index == 0) return &HostArchiveFiles();
+    if (index == 1) return &HostLocalFiles();
   }
   return nullptr;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "host/services.h"
-#include "hostapp/host_objects/host_files.h"
 
 // Prints the component's messages on stderr as "[SOURCE] TEXT", SOURCE being the component
 // label the message carries; shown whatever the level, since the component only reports
@@ -20,6 +19,4 @@ class OpalsongHost final : public HostServices {
 
  private:
   StderrConsole console_;
-  ArchiveFileSystem archives_;
-  LocalFileSystem local_files_;
 };

@@ -41,3 +41,12 @@ struct PageOffer {
   std::vector<std::string> extensions;
 };
 PageOffer ReadPageOffer(const ComponentModule& component);
+
+// What differs by system, provided by each host program: the page drawn as SVG at its real
+// size (the Linux host's dialog manager draws it), and the frame with the page shown on the
+// screen for `seconds`, its place on the screen written to stderr first (the Windows test
+// host, for a screenshot of the real dialog). Each is called only where the host offers it.
+bool HostDrawsPages();
+std::string DrawPageSvg(HWND page);
+bool HostShowsPages();
+void ShowPageOnScreen(HWND frame, HWND page, double seconds);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/module_loader.h"
 #include "settings/sample_rates.h"
 #include "settings/settings_stream.h"
 

@@ -1,15 +1,11 @@
 // The settings store: the component's settings stream kept in one file, restored at start
-// and written back (a new file, then a rename) whenever the settings are collected.
+// and written back (a new file, then put in place) whenever the settings are collected.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "host/services.h"
-
-// $XDG_CONFIG_HOME/opalsong/settings.bin, or ~/.config/opalsong/settings.bin when
-// XDG_CONFIG_HOME is unset, empty or not absolute.
-std::string DefaultSettingsPath();
 
 // Collects the bytes the component writes.
 class ByteCollector final : public ByteSink {
@@ -32,7 +28,7 @@ class SettingsStore {
   // it, such as an entry cut off or a value of the wrong size.
   const std::string& Damage() const { return damage_; }
 
-  // Replaces the store with `bytes`: written to a new file beside it, then renamed over it.
+  // Replaces the store with `bytes`: written to a new file beside it, then put in its place.
   // A damaged store is kept as PATH.damaged rather than lost. Creates the folder if needed.
   bool Save(const std::string& bytes, std::string* problem);
 

@@ -1,9 +1,8 @@
-// SIGINT, SIGTERM and SIGHUP as requests to stop: while a StopSignalWatch lives, they set a
-// flag instead of ending the process, so that the command can stop its workers, remove what
-// it had begun to write and end with the status shells give for the signal (128 + signal).
+// Requests to stop (SIGINT, SIGTERM and SIGHUP on Linux; Ctrl-C and Ctrl-Break at a Windows
+// console): while a StopSignalWatch lives, they set a flag instead of ending the process, so
+// that the command can stop its workers, remove what it had begun to write and end with the
+// status shells give for the signal (128 + signal). Each host program provides the watch.
 #pragma once
-
-#include <signal.h>
 
 class StopSignalWatch {
  public:
@@ -15,6 +14,9 @@ class StopSignalWatch {
 
 // The stop signal received under the watch, or 0.
 int StopSignal();
+
+// The signal's name without "SIG" ("INT", "TERM", "HUP"), for messages.
+const char* StopSignalName(int signal_number);
 
 // The exit status for ending on `signal_number`: 128 + the signal (130 for SIGINT, 143 for
 // SIGTERM).

@@ -19,12 +19,16 @@ class EntryCollector final : public LocationReceiver {
   std::vector<int32_t> numbers;
 };
 
-}  // namespace
-
-bool ClaimsTrack(const ComponentModule& component, const TrackPath& path) {
-  auto decoder = component.Create<DecoderService>(class_guids::kDecoder);
+bool TakesName(DecoderService* decoder, const TrackPath& path) {
   return decoder && decoder->AcceptsFileName(path.full.c_str(), path.Extension().c_str());
 }
+
+}  // namespace
+
+ClaimTest::ClaimTest(const ComponentModule& component)
+    : decoder_(component.Create<DecoderService>(class_guids::kDecoder)) {}
+
+bool ClaimTest::Claims(const TrackPath& path) const { return TakesName(decoder_.get(), path); }
 
 std::string NotClaimedProblem(const ComponentModule& component, const TrackPath& path) {
   std::string extension = path.Extension();
@@ -38,16 +42,6 @@ std::string NotClaimedProblem(const ComponentModule& component, const TrackPath&
          " turns it on)";
 }
 
-std::string TrackUseProblem(const ComponentModule& component, const TrackPath& path) {
-  std::string problem = TrackProblem(path);
-  if (!problem.empty()) return problem;
-  auto decoder = component.Create<DecoderService>(class_guids::kDecoder);
-  if (!decoder) return kNoDecoderProblem;
-  if (!decoder->AcceptsFileName(path.full.c_str(), path.Extension().c_str()))
-    return NotClaimedProblem(component, path);
-  return std::string();
-}
-
 std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const TrackPath& path) {
   auto enumerator = component.Create<SubsongEnumeratorService>(class_guids::kSubsongEnumerator);
   EntryCollector entries;
@@ -55,24 +49,39 @@ std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const Trac
   return entries.numbers;
 }
 
-std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,
-                          OpenFlags flags, OpenedTrack* track) {
-  std::string problem = TrackUseProblem(component, path);
-  if (!problem.empty()) return problem;
-  track->decoder = component.Create<DecoderService>(class_guids::kDecoder);
-  if (!track->decoder) return kNoDecoderProblem;
-  if (!track->decoder->OpenTrack(nullptr, &track->record, flags))
-    return "not recognised by AdPlug as a song it can play";
-  return std::string();
-}
-
 std::string SubsongProblem(const ComponentModule& component, const TrackPath& path,
                            int32_t number) {
-  if (number <= 0) return std::string();
+  if (number <= 1) return std::string();
   std::vector<int32_t> numbers = SubsongNumbers(component, path);
   size_t count = numbers.empty() ? 1 : numbers.size();
   if (static_cast<size_t>(number) <= count) return std::string();
   return "--subsong " + std::to_string(number) + ": " + path.Name() + " has " +
          (count == 1 ? std::string("one song") : std::to_string(count) + " subsongs") +
          " (--subsong 0 to " + std::to_string(count) + ")";
+}
+
+std::string OfferTrack(const ComponentModule& component, const TrackPath& path,
+                       OpenedTrack* track) {
+  std::string problem = TrackProblem(path);
+  if (!problem.empty()) return problem;
+  track->decoder = component.Create<DecoderService>(class_guids::kDecoder);
+  if (!track->decoder) return kNoDecoderProblem;
+  if (!TakesName(track->decoder.get(), path)) {
+    track->decoder = ServiceRef<DecoderService>();
+    return NotClaimedProblem(component, path);
+  }
+  return std::string();
+}
+
+std::string OpenOfferedTrack(OpenFlags flags, OpenedTrack* track) {
+  if (!track->decoder) return kNoDecoderProblem;
+  if (!track->decoder->OpenTrack(nullptr, &track->record, flags))
+    return "not recognised by AdPlug as a song it can play";
+  return std::string();
+}
+
+std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,
+                          OpenFlags flags, OpenedTrack* track) {
+  std::string problem = OfferTrack(component, path, track);
+  return problem.empty() ? OpenOfferedTrack(flags, track) : problem;
 }

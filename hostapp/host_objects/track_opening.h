@@ -1,5 +1,6 @@
-// The component's answers about one track: whether it takes the file, the subsong entries
-// it makes of it, and the track opened for information or decoding.
+// The component's answers about one track, asked as the player asks them: a new decoder
+// instance is asked whether it takes the file and, when it does, opens it; the subsong
+// enumerator gives a file's entries.
 #pragma once
 
 #include <cstdint>
@@ -7,27 +8,33 @@
 #include <vector>
 
 #include "hostapp/host_objects/component_module.h"
-#include "hostapp/host_objects/track_path.h"
 #include "hostapp/host_objects/track_info_record.h"
+#include "hostapp/host_objects/track_path.h"
 
-// Whether the decoder takes the file by its extension (the text after the last dot of the
-// file or member name).
-bool ClaimsTrack(const ComponentModule& component, const TrackPath& path);
+// The decoder's filename test, asked of one decoder instance for as many files as the caller
+// has (a folder's walk asks it of every file).
+class ClaimTest {
+ public:
+  explicit ClaimTest(const ComponentModule& component);
+  // Whether the decoder takes the file by its extension (the text after the last dot of the
+  // file or member name).
+  bool Claims(const TrackPath& path) const;
 
-// The message for a file whose extension is not claimed.
-// The hint to claim it is given only for an extension the preferences page lists.
+ private:
+  ServiceRef<DecoderService> decoder_;
+};
+
+// The message for a file whose extension is not claimed. The hint to claim it is given only
+// for an extension the preferences page lists.
 std::string NotClaimedProblem(const ComponentModule& component, const TrackPath& path);
-
-// Empty when the track can be offered to the decoder: the file (and member) can be read and
-// the extension is claimed. Otherwise what stands in the way.
-std::string TrackUseProblem(const ComponentModule& component, const TrackPath& path);
 
 // The subsong numbers the enumerator hands out for the file (1 to n), or none when it does
 // not split it.
 std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const TrackPath& path);
 
-// Empty when `number` names an entry of the file (0 always does; a file the enumerator does
-// not split has entry 1 too); otherwise the usage problem.
+// Empty when `number` names an entry of the file (0 and 1 always do: a file the enumerator
+// does not split has entry 1 too, so only a higher number asks the enumerator); otherwise
+// the usage problem.
 std::string SubsongProblem(const ComponentModule& component, const TrackPath& path,
                            int32_t number);
 
@@ -37,8 +44,16 @@ struct OpenedTrack {
   TrackRecord record;
 };
 
-// Opens subsong `number` of the track with `flags`. Empty on success; otherwise why not:
-// the file is missing, a folder or unreadable, the extension is not claimed, or the
-// component does not recognise it.
+// The first step of an open: empty when the track can be offered to the decoder (the file,
+// and the member, can be read, and the decoder instance made for it takes the name);
+// otherwise what stands in the way. The instance is kept in `track` for the open.
+std::string OfferTrack(const ComponentModule& component, const TrackPath& path,
+                       OpenedTrack* track);
+
+// The second step: opens subsong `track->record.Number()` of the offered track with `flags`.
+// Empty on success, or why not.
+std::string OpenOfferedTrack(OpenFlags flags, OpenedTrack* track);
+
+// Both steps.
 std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,
                           OpenFlags flags, OpenedTrack* track);

@@ -1,14 +1,7 @@
 #include "hostapp/host_objects/track_path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
-#include "hostapp/host_objects/archive_files.h"
+#include "hostapp/host_objects/archives.h"
+#include "hostapp/host_objects/local_files.h"
 
 namespace {
 
@@ -56,35 +49,19 @@ std::string NormalMemberName(std::string member) {
 }  // namespace
 
 std::string TrackPath::Name() const {
-  const std::string& whole = IsMember() ? member : full;
-  size_t slash = whole.rfind('/');
-  return slash == std::string::npos ? whole : whole.substr(slash + 1);
+  if (IsMember()) {
+    const size_t slash = member.rfind('/');
+    return slash == std::string::npos ? member : member.substr(slash + 1);
+  }
+  size_t start = full.size();
+  while (start > 0 && !IsLocalPathSeparator(full[start - 1])) --start;
+  return full.substr(start);
 }
 
 std::string TrackPath::Extension() const {
   std::string name = Name();
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-std::string AbsoluteLocalPath(const std::string& path) {
-  std::string whole = path;
-  if (whole.empty() || whole[0] != '/') {
-    std::vector<char> cwd(4096);
-    while (!getcwd(cwd.data(), cwd.size()) && errno == ERANGE) cwd.resize(cwd.size() * 2);
-    whole = std::string(cwd.data()) + "/" + whole;
-  }
-  // Drop "." components and empty ones; ".." stays, since a symbolic link may precede it.
-  std::string clean;
-  size_t start = 0;
-  while (start <= whole.size()) {
-    size_t end = whole.find('/', start);
-    if (end == std::string::npos) end = whole.size();
-    std::string part = whole.substr(start, end - start);
-    if (!part.empty() && part != ".") clean += "/" + part;
-    start = end + 1;
-  }
-  return clean.empty() ? "/" : clean;
 }
 
 TrackPath MakeTrackPath(const std::string& typed) {
@@ -109,18 +86,9 @@ TrackPath MemberTrackPath(const std::string& archive, const std::string& member)
 }
 
 std::string TrackProblem(const TrackPath& path) {
-  const std::string& local = path.LocalFile();
-  struct stat st;
-  if (stat(local.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? "no such file"
-                                               : std::string("cannot be read: ") + strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "is a folder";
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot be read: ") + strerror(errno);
-  close(fd);
-  if (!path.IsMember()) return std::string();
+  std::string problem = LocalFileProblem(path.LocalFile());
+  if (!problem.empty() || !path.IsMember()) return problem;
   std::string bytes;
-  std::string problem;
   ReadArchiveMember(path.archive, path.member, &bytes, &problem);
   return problem;
 }

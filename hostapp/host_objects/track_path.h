@@ -13,7 +13,8 @@ struct TrackPath {
   bool IsMember() const { return !archive.empty(); }
   // The local file that holds the track: the archive for a member.
   const std::string& LocalFile() const { return IsMember() ? archive : full; }
-  // The file or member name: the text after the last '/' of the local path or the member.
+  // The file or member name: the text after the last separator of the local path, or after
+  // the last '/' of the member.
   std::string Name() const;
   // The text after the last dot of Name(), or empty when it has none.
   std::string Extension() const;
@@ -26,9 +27,6 @@ TrackPath MakeTrackPath(const std::string& typed);
 
 // The member `member` of `archive`.
 TrackPath MemberTrackPath(const std::string& archive, const std::string& member);
-
-// `path` with "." components and repeated slashes removed, made absolute when relative.
-std::string AbsoluteLocalPath(const std::string& path);
 
 // Whether the local file can be read as a track: empty when it can, otherwise what is
 // wrong ("no such file", "is a folder", "cannot be read: ...", or, for a member, what the

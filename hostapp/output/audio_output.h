@@ -1,6 +1,8 @@
-// Where decoded audio goes: a WAV or FLAC file written through libsndfile, WAV on standard
-// output, or the sound device. Files are written beside their target under a temporary name and renamed
-// when complete, so a failed or interrupted decode leaves what was there before.
+// Where decoded audio goes: a WAV or FLAC file, WAV on standard output, or the sound device.
+// Files are written beside their target under a temporary name and put in place when
+// complete, so a failed or interrupted decode leaves what was there before. The writers are
+// the host program's (the Linux host writes through libsndfile and plays through SDL2; the
+// Windows test host writes WAV files of its own and has no device).
 #pragma once
 
 #include <cstdint>
@@ -50,9 +52,10 @@ class AudioWriter {
   virtual long long PendingFrames() const { return 0; }
 };
 
-// Opens `target` (empty: the sound device) for 16-bit audio at `sample_rate` with `channels`, tagged with `tags`
-// (a WAV stream on a pipe carries none); null, with `problem` set, when it cannot. A writer
-// destroyed before Finish removes its partial file.
+// Opens `target` (empty: the sound device) for 16-bit audio at `sample_rate` with `channels`,
+// tagged with `tags` (a WAV stream on a pipe carries none); null, with `problem` set, when it
+// cannot. A writer destroyed before Finish removes its partial file. Provided by each host
+// program.
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
                                              int channels, const AudioTags& tags,
                                              std::string* problem);

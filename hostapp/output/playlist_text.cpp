@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/track_path.h"
 
 namespace {
@@ -10,10 +11,10 @@ std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> parts;
   size_t at = 0;
   while (at <= path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) parts.push_back(path.substr(at, slash - at));
-    at = slash + 1;
+    size_t end = at;
+    while (end < path.size() && !IsLocalPathSeparator(path[end])) ++end;
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    at = end + 1;
   }
   return parts;
 }
@@ -41,8 +42,11 @@ std::string RelativeTrackPath(const std::string& path, const std::string& folder
   // The last component of `to` is the file itself and never shared with a folder.
   while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
   std::string out;
-  for (size_t i = common; i < from.size(); ++i) out += "../";
-  for (size_t i = common; i < to.size(); ++i) out += to[i] + (i + 1 < to.size() ? "/" : "");
+  for (size_t i = common; i < from.size(); ++i) out += std::string("..") + kLocalPathSeparator;
+  for (size_t i = common; i < to.size(); ++i) {
+    out += to[i];
+    if (i + 1 < to.size()) out += kLocalPathSeparator;
+  }
   return out + member;
 }
 

@@ -1,10 +1,9 @@
 #include "hostapp/output/progress_bar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "hostapp/host_objects/local_files.h"
 #include "hostapp/output/track_text.h"
 
 namespace {
@@ -21,7 +20,7 @@ std::string Bar(double fraction) {
 }  // namespace
 
 ProgressBar::ProgressBar(bool wanted)
-    : enabled_(wanted && isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()) {}
+    : enabled_(wanted && IsTerminal(stderr)), start_(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() { Finish(); }
 

@@ -1,13 +1,9 @@
 #include "hostapp/scan/playlist_walk.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "hostapp/host_objects/archive_files.h"
+#include "hostapp/host_objects/archives.h"
+#include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/session.h"
 #include "hostapp/host_objects/track_opening.h"
 
@@ -15,30 +11,37 @@ namespace {
 
 class Walker {
  public:
-  explicit Walker(const ComponentModule& component) : component_(component) {}
+  explicit Walker(const ComponentModule& component) : component_(component), claims_(component) {}
 
   void Given(const std::string& typed) {
     TrackPath path = MakeTrackPath(typed);
     if (path.IsMember()) {
-      std::string problem = TrackUseProblem(component_, path);
+      std::string problem = TrackProblem(path);
+      if (problem.empty() && !claims_.Claims(path)) problem = NotClaimedProblem(component_, path);
       if (!problem.empty()) return Fail(path.full, problem);
       result.files.push_back(path);
       return;
     }
-    struct stat st;
-    if (stat(path.full.c_str(), &st) != 0)
-      return Fail(path.full, errno == ENOENT || errno == ENOTDIR ? "no such file or folder"
-                                                                 : strerror(errno));
-    if (S_ISDIR(st.st_mode)) {
-      std::vector<std::string> files;
-      if (!ListFolder(path.full, "", &files)) return Fail(path.full, "cannot read the folder");
+    std::string why;
+    const LocalKind kind = LocalKindOf(path.full, &why);
+    if (kind == LocalKind::kMissing) return Fail(path.full, "no such file or folder");
+    if (kind == LocalKind::kFolder) {
+      std::vector<std::string> files, unreadable;
+      if (!ListFolderFiles(path.full, &files, &unreadable))
+        return Fail(path.full, "cannot read the folder");
+      for (const std::string& folder : unreadable) PrintWarning(folder + ": cannot read the folder");
       std::sort(files.begin(), files.end(), NameOrderLess);
-      for (const std::string& file : files) Found(path.full + "/" + file);
+      for (std::string& file : files) {
+        for (char& c : file)
+          if (c == '/') c = kLocalPathSeparator;
+        Found(path.full + kLocalPathSeparator + file);
+      }
       return;
     }
+    if (kind == LocalKind::kOther && !why.empty()) return Fail(path.full, why);
     std::string problem = TrackProblem(path);
     if (!problem.empty()) return Fail(path.full, problem);
-    if (ClaimsTrack(component_, path)) {
+    if (claims_.Claims(path)) {
       result.files.push_back(path);
     } else if (IsArchive(path.full)) {
       OpenArchiveAsFolder(path.full, true);
@@ -58,7 +61,7 @@ class Walker {
   // A file met inside a folder.
   void Found(const std::string& local) {
     TrackPath path = MakeTrackPath(local);
-    if (ClaimsTrack(component_, path)) {
+    if (claims_.Claims(path)) {
       result.files.push_back(path);
     } else if (IsArchive(local)) {
       OpenArchiveAsFolder(local, false);
@@ -75,45 +78,12 @@ class Walker {
     std::sort(members.begin(), members.end(), NameOrderLess);
     for (const std::string& member : members) {
       TrackPath path = MemberTrackPath(archive, member);
-      if (ClaimsTrack(component_, path)) result.files.push_back(path);
+      if (claims_.Claims(path)) result.files.push_back(path);
     }
-  }
-
-  // Adds the regular files below `root`/`relative` (relative to `root`). Folders that cannot
-  // be read are reported and passed over; links to folders are not followed.
-  bool ListFolder(const std::string& root, const std::string& relative,
-                  std::vector<std::string>* files) {
-    std::string folder = relative.empty() ? root : root + "/" + relative;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = relative.empty() ? name : relative + "/" + name;
-      std::string full = root + "/" + child;
-      // The entry's own type spares two stats per file; links and unknown types still
-      // need them.
-      if (entry->d_type == DT_REG) {
-        files->push_back(child);
-        continue;
-      }
-      struct stat link_st, st;
-      if (entry->d_type == DT_DIR) {
-        link_st.st_mode = S_IFDIR;
-      } else if (lstat(full.c_str(), &link_st) != 0) {
-        continue;
-      }
-      if (S_ISDIR(link_st.st_mode)) {
-        if (!ListFolder(root, child, files)) PrintWarning(full + ": cannot read the folder");
-      } else if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        files->push_back(child);
-      }
-    }
-    closedir(dir);
-    return true;
   }
 
   const ComponentModule& component_;
+  ClaimTest claims_;
 };
 
 }  // namespace

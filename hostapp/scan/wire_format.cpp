@@ -1,29 +1,13 @@
 #include "hostapp/scan/wire_format.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace {
-
-constexpr size_t kFrameHeader = 5;
 
 uint32_t Le32(const char* at) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(at[i]);
   return value;
-}
-
-bool ReadFully(int fd, char* at, size_t count) {
-  while (count > 0) {
-    ssize_t n = read(fd, at, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -108,19 +92,13 @@ bool PayloadReader::GetFields(FieldList* fields) {
 }
 
 bool TakeFrame(std::string* buffer, uint8_t* type, std::string* payload) {
-  if (buffer->size() < kFrameHeader) return false;
+  if (buffer->size() < kFrameHeaderBytes) return false;
   uint32_t size = Le32(buffer->data() + 1);
-  if (buffer->size() - kFrameHeader < size) return false;
+  if (buffer->size() - kFrameHeaderBytes < size) return false;
   *type = static_cast<uint8_t>((*buffer)[0]);
-  payload->assign(*buffer, kFrameHeader, size);
-  buffer->erase(0, kFrameHeader + size);
+  payload->assign(*buffer, kFrameHeaderBytes, size);
+  buffer->erase(0, kFrameHeaderBytes + size);
   return true;
 }
 
-bool ReadFrame(int fd, uint8_t* type, std::string* payload) {
-  char header[kFrameHeader];
-  if (!ReadFully(fd, header, sizeof header)) return false;
-  *type = static_cast<uint8_t>(header[0]);
-  payload->resize(Le32(header + 1));
-  return payload->empty() || ReadFully(fd, payload->data(), payload->size());
-}
+uint32_t FramePayloadLength(const char* header) { return Le32(header + 1); }

@@ -46,5 +46,7 @@ class PayloadReader {
 // when the buffer does not yet hold a whole frame.
 bool TakeFrame(std::string* buffer, uint8_t* type, std::string* payload);
 
-// Reads one whole frame from a blocking `fd`; false at the end of the stream or on error.
-bool ReadFrame(int fd, uint8_t* type, std::string* payload);
+// A frame's header: its type byte and its payload's length.
+constexpr size_t kFrameHeaderBytes = 5;
+// The payload length a frame's header gives.
+uint32_t FramePayloadLength(const char* header);

@@ -125,8 +125,12 @@ TEST(ParseCommandLine, HelpListsEveryOptionOfTheCommandAndEndsTheRun) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(help.rfind(std::string("Usage: opalsong [GLOBAL OPTIONS] ") + command->name, 0), 0u)
         << help;
+    // Every option this host offers, and none it does not (--show: the Linux host has no
+    // screen to show the page on).
     for (const OptionGrammar& o : command->options)
-      EXPECT_NE(help.find(std::string("--") + o.name), std::string::npos) << o.name << "\n" << help;
+      EXPECT_EQ(help.find(std::string("--") + o.name + " ") != std::string::npos,
+                !o.offered || o.offered())
+          << o.name << "\n" << help;
   }
   testing::internal::CaptureStdout();
   CommandLine line;

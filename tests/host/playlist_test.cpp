@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/host_objects/local_files.h"
 #include "hostapp/output/playlist_text.h"
 
 namespace {
@@ -80,30 +80,28 @@ class FileReplacementTest : public ::testing::Test {
 TEST_F(FileReplacementTest, TheOldFileStaysUntilCommitAndNoNewFileOutlivesAnAbandonedOne) {
   std::string problem;
   {
-    FileReplacement abandoned;
-    ASSERT_TRUE(abandoned.Begin(target, false, &problem)) << problem;
+    auto abandoned = FileReplacement::Begin(target, false, &problem);
+    ASSERT_TRUE(abandoned) << problem;
     EXPECT_EQ(Entries(), 2u);  // the new file is there from the start
     EXPECT_EQ(Read(), "old");
   }
   EXPECT_EQ(Entries(), 1u);
   EXPECT_EQ(Read(), "old");
 
-  FileReplacement replacement;
-  ASSERT_TRUE(replacement.Begin(target, false, &problem)) << problem;
-  ASSERT_TRUE(replacement.Commit("new", &problem)) << problem;
+  auto replacement = FileReplacement::Begin(target, false, &problem);
+  ASSERT_TRUE(replacement) << problem;
+  ASSERT_TRUE(replacement->Commit("new", &problem)) << problem;
   EXPECT_EQ(Read(), "new");
   EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(FileReplacementTest, AFolderThatCannotBeWrittenIsKnownAtTheStart) {
   std::string problem;
-  FileReplacement missing;
-  EXPECT_FALSE(missing.Begin(folder + "/no/list.m3u8", false, &problem));
+  EXPECT_FALSE(FileReplacement::Begin(folder + "/no/list.m3u8", false, &problem));
   EXPECT_NE(problem.find("cannot write " + folder + "/no/list.m3u8"), std::string::npos) << problem;
   if (geteuid() != 0) {  // root writes into any folder
     chmod(folder.c_str(), 0500);
-    FileReplacement refused;
-    EXPECT_FALSE(refused.Begin(target, false, &problem));
+    EXPECT_FALSE(FileReplacement::Begin(target, false, &problem));
     chmod(folder.c_str(), 0700);
   }
   EXPECT_EQ(Read(), "old");

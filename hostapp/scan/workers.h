@@ -1,8 +1,10 @@
-// Reading many files through the component in worker processes, so that a file on which
-// AdPlug crashes or hangs costs only its own entry. Each worker holds two files: the one it
-// reads and the next, so that it never waits for the host. A worker that dies or stays
-// silent past the time limit is reaped (killed first when silent), its entry is reported
-// unreadable, and the rest of the file and the file it held next go to a fresh worker.
+// Reading many files through the component, each file's entries in turn. The Linux host reads
+// in worker processes, so that a file on which AdPlug crashes or hangs costs only its own
+// entry: each worker holds two files (the one it reads and the next, so that it never waits
+// for the host), and a worker that dies or stays silent past the time limit is reaped
+// (killed first when silent), its entry reported unreadable, and the rest of the file and the
+// file it held next go to a fresh worker. The Windows test host reads in its own process.
+// Each host program provides ReadInWorkers and DefaultWorkerCount.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,8 @@ WorkerPoolOptions WorkerPoolOptionsFor(const Session& session);
 
 // Reads `paths` (component paths, in order) and answers one report per path, in the same
 // order. `file_done` is called after each file with the count done and the total. A stop
-// signal (under a StopSignalWatch) ends it early: every worker is killed and reaped, and the
-// reports are incomplete.
+// signal (under a StopSignalWatch) ends it early: every worker is stopped, and the reports
+// are incomplete.
 std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
                                       const std::vector<std::string>& paths,
                                       const std::function<void(size_t, size_t)>& file_done);

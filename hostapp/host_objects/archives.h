@@ -1,11 +1,13 @@
-// Archives read with libarchive: zip, 7z, rar, tar (also compressed), cpio, ISO images, lha,
-// cab, xar and ar. Member names are UTF-8 with '/' between folders and no leading "./".
+// Archives as folders of songs. Each host program provides these: the Linux host reads zip,
+// 7z, rar, tar (also compressed), cpio, ISO images, lha, cab, xar and ar with libarchive; the
+// Windows test host serves the files of a folder as the members of an archive. Member names
+// are UTF-8 with '/' between folders and no leading "./".
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Whether libarchive reads `path` as one of the archive formats above.
+// Whether `path` is an archive that the host opens as a folder of members.
 bool IsArchive(const std::string& path);
 
 // The names of the archive's regular files, in the archive's order. False, with `problem`

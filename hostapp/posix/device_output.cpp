@@ -1,4 +1,4 @@
-#include "hostapp/output/device_output.h"
+#include "hostapp/posix/device_output.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -43,6 +43,3 @@ class WorkerProcess {
 
 // What the end of a worker (its wait status) says about the file it was reading.
 std::string DeathText(int status);
-
-// The hidden command (given after the global options) that runs the worker mode.
-const char* WorkerCommandName();

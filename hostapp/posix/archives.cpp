@@ -1,4 +1,4 @@
-#include "hostapp/host_objects/archive_files.h"
+#include "hostapp/host_objects/archives.h"
 
 #include <archive.h>
 #include <archive_entry.h>

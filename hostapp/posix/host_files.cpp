@@ -1,3 +1,5 @@
+// The Linux host's two file systems: local files through their descriptors, archive members
+// read whole with libarchive when they are opened.
 #include "hostapp/host_objects/host_files.h"
 
 #include <fcntl.h>
@@ -12,7 +14,7 @@
 #include <string>
 
 #include "host/class_guids.h"
-#include "hostapp/host_objects/archive_files.h"
+#include "hostapp/host_objects/archives.h"
 #include "hostapp/host_objects/track_path.h"
 
 namespace {
@@ -99,18 +101,37 @@ class MemberFile final : public Counted<HostFile> {
 
 bool IsMemberPath(const char* path) { return path && std::strchr(path, '|'); }
 
+// Serves every path that contains '|': the member named after the first '|' of the archive
+// named before it.
+class ArchiveFileSystem final : public StaticService<FileSystemService, &class_guids::kFileSystem> {
+ public:
+  int32_t CanonicalForm(const char*, TextReceiver*) override { return 0; }
+  int32_t Owns(const char* path) override { return IsMemberPath(path) ? 1 : 0; }
+  HostFile* CreateHostFile(const char* path) override {
+    if (!IsMemberPath(path)) return nullptr;
+    return new (std::nothrow) MemberFile();
+  }
+};
+
+// Serves every other path as a local file, opened read-only.
+class LocalFileSystem final : public StaticService<FileSystemService, &class_guids::kFileSystem> {
+ public:
+  int32_t CanonicalForm(const char*, TextReceiver*) override { return 0; }
+  int32_t Owns(const char* path) override { return path && !IsMemberPath(path) ? 1 : 0; }
+  HostFile* CreateHostFile(const char* path) override {
+    if (!path || IsMemberPath(path)) return nullptr;
+    return new (std::nothrow) LocalFile();
+  }
+};
+
 }  // namespace
 
-int32_t ArchiveFileSystem::CanonicalForm(const char*, TextReceiver*) { return 0; }
-int32_t ArchiveFileSystem::Owns(const char* path) { return IsMemberPath(path) ? 1 : 0; }
-HostFile* ArchiveFileSystem::CreateHostFile(const char* path) {
-  if (!IsMemberPath(path)) return nullptr;
-  return new (std::nothrow) MemberFile();
+FileSystemService& HostArchiveFiles() {
+  static ArchiveFileSystem archives;
+  return archives;
 }
 
-int32_t LocalFileSystem::CanonicalForm(const char*, TextReceiver*) { return 0; }
-int32_t LocalFileSystem::Owns(const char* path) { return path && !IsMemberPath(path) ? 1 : 0; }
-HostFile* LocalFileSystem::CreateHostFile(const char* path) {
-  if (!path || IsMemberPath(path)) return nullptr;
-  return new (std::nothrow) LocalFile();
+FileSystemService& HostLocalFiles() {
+  static LocalFileSystem local_files;
+  return local_files;
 }

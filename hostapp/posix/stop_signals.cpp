@@ -1,4 +1,8 @@
+// Stop requests as POSIX signals.
 #include "hostapp/host_objects/stop_signals.h"
+
+#include <signal.h>
+#include <string.h>
 
 namespace {
 
@@ -29,3 +33,8 @@ StopSignalWatch::~StopSignalWatch() {
 }
 
 int StopSignal() { return stop_signal; }
+
+const char* StopSignalName(int signal_number) {
+  const char* name = sigabbrev_np(signal_number);
+  return name ? name : "?";
+}

@@ -1,17 +1,11 @@
-// opalsong: the host program. Loads foo_opalsong.so as the player would and drives it from
-// the command line.
-#include <clocale>
+#include "hostapp/commands/program.h"
+
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "host/class_guids.h"
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/track_path.h"
-#include "hostapp/scan/worker_process.h"
-#include "hostapp/scan/worker_side.h"
 
 namespace {
 
@@ -52,17 +46,13 @@ int PrintVersion(const GlobalOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+int RunOpalsong(const std::vector<std::string>& args) {
   CommandLine line;
   int status = kExitOk;
-  if (!ParseCommandLine(kProgram, {argv + 1, argv + argc}, &line, &status)) return status;
+  if (!ParseCommandLine(kProgram, args, &line, &status)) return status;
   if (line.version) return PrintVersion(line.globals);
   if (!line.command && !line.rest.empty()) {
     const std::string& word = line.rest[0];
-    // The worker side is no command for people: it is in no help.
-    if (word == WorkerCommandName())
-      return ServeWorkerRequests(line.globals, line.rest.size() > 1 ? line.rest[1] : "");
     // "opalsong SONG" plays SONG, as players take a bare file name.
     if (TrackProblem(MakeTrackPath(word)) == "no such file") {
       std::vector<std::string> names;

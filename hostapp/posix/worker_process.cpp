@@ -1,4 +1,4 @@
-#include "hostapp/scan/worker_process.h"
+#include "hostapp/posix/worker_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,15 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "hostapp/host_objects/component_module.h"
-#include "hostapp/host_objects/file_replace.h"
+#include "hostapp/host_objects/module_loader.h"
+#include "hostapp/posix/descriptors.h"
+#include "hostapp/posix/worker_side.h"
 #include "hostapp/scan/worker_protocol.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr char kWorkerCommand[] = "__worker";
 
 void CloseFd(int* fd) {
   if (*fd >= 0) close(*fd);
@@ -48,8 +47,8 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::string& component
   }
   // The worker is told who started it, to end when that process does.
   std::string exe = OwnExecutablePath();
-  std::vector<std::string> args = {exe, "--component", component_path, kWorkerCommand,
-                                   std::to_string(getpid())};
+  std::vector<std::string> args = WorkerCommandLine(component_path);
+  args.insert(args.begin(), exe);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -118,5 +117,3 @@ std::string DeathText(int status) {
     return "the reader stopped (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
   return "the reader stopped";
 }
-
-const char* WorkerCommandName() { return kWorkerCommand; }

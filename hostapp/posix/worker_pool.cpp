@@ -1,4 +1,5 @@
-#include "hostapp/scan/worker_pool.h"
+// The worker processes of a scan or a list, and the scheduling of their jobs.
+#include "hostapp/scan/workers.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -14,7 +15,7 @@
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/scan/job_book.h"
 #include "hostapp/scan/wire_format.h"
-#include "hostapp/scan/worker_process.h"
+#include "hostapp/posix/worker_process.h"
 
 namespace {
 
@@ -203,14 +204,6 @@ std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind
                                       const std::function<void(size_t, size_t)>& file_done) {
   WorkerPool pool(options, kind, paths, file_done);
   return pool.Run();
-}
-
-WorkerPoolOptions WorkerPoolOptionsFor(const Session& session) {
-  WorkerPoolOptions options;
-  options.jobs = DefaultWorkerCount();
-  options.component_path = session.Options().component_path;
-  options.settings_stream = session.Stream();
-  return options;
 }
 
 int DefaultWorkerCount() {

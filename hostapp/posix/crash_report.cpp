@@ -1,4 +1,7 @@
+// Crash reports through POSIX signal handlers.
 #include "hostapp/host_objects/crash_report.h"
+
+#include <algorithm>
 
 #include <signal.h>
 #include <string.h>

@@ -1,7 +1,8 @@
+// The Linux host's audio writers: files through libsndfile, WAV on standard output, and the
+// sound device.
 #include "hostapp/output/audio_output.h"
 
 #include <sndfile.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,16 +11,11 @@
 #include <cstring>
 
 #include "hostapp/host_objects/crash_report.h"
-#include "hostapp/output/device_output.h"
-#include "hostapp/host_objects/file_replace.h"
 #include "hostapp/host_objects/stop_signals.h"
+#include "hostapp/posix/descriptors.h"
+#include "hostapp/posix/device_output.h"
 
 namespace {
-
-bool EndsWith(const std::string& text, const char* ending) {
-  size_t n = std::strlen(ending);
-  return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
 
 // Set before the first samples: FLAC writes its comments ahead of the audio.
 void SetTags(SNDFILE* file, const AudioTags& tags) {
@@ -193,27 +189,6 @@ class StdoutFileWriter final : public AudioWriter {
 };
 
 }  // namespace
-
-void AudioBlock::Fill(const void* buffer, uint32_t byte_count, uint32_t rate, uint32_t channel_count,
-                      uint32_t bits) {
-  sample_rate = rate;
-  channels = channel_count;
-  bits_per_sample = bits;
-  samples.resize(byte_count / sizeof(int16_t));
-  if (byte_count) std::memcpy(samples.data(), buffer, samples.size() * sizeof(int16_t));
-}
-
-bool AudioFormatOf(const std::string& target, AudioFormat* format) {
-  if (target == "-" || EndsWith(target, ".wav")) {
-    *format = AudioFormat::kWav;
-    return true;
-  }
-  if (EndsWith(target, ".flac")) {
-    *format = AudioFormat::kFlac;
-    return true;
-  }
-  return false;
-}
 
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
                                              int channels, const AudioTags& tags,
