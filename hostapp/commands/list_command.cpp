@@ -45,7 +45,7 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   WorkerPoolOptions pool = WorkerPoolOptionsFor(session);
   ProgressBar progress(!session.Quiet() && paths.size() > 1);
   std::vector<FileReport> reports = ReadInWorkers(
-      pool, WorkKind::kEntries, paths,
+      session, pool, WorkKind::kEntries, paths,
       [&progress](size_t done, size_t total) { progress.ShowCount("listing", done, total); });
   progress.Finish();
   if (StopSignal() != 0) {

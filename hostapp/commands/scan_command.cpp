@@ -84,7 +84,7 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   pool.time_limit = time_limit;
   ProgressBar progress(!session.Quiet());
   std::vector<FileReport> reports = ReadInWorkers(
-      pool, WorkKind::kTrackInfo, paths,
+      session, pool, WorkKind::kTrackInfo, paths,
       [&progress](size_t done, size_t total) { progress.ShowCount("scanning", done, total); });
   progress.Finish();
   if (StopSignal() != 0) {

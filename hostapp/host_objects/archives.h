@@ -10,6 +10,10 @@
 // Whether `path` is an archive that the host opens as a folder of members.
 bool IsArchive(const std::string& path);
 
+// Empty when `archive` can be read as an archive; otherwise what stands in the way, for a
+// person ("no such file", "is a folder", "cannot be read: REASON").
+std::string ArchiveProblem(const std::string& archive);
+
 // The names of the archive's regular files, in the archive's order. False, with `problem`
 // set, when the archive cannot be read to its end.
 bool ListArchiveMembers(const std::string& archive, std::vector<std::string>* members,

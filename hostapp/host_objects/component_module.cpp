@@ -44,7 +44,7 @@ std::vector<ServiceFactory*> ComponentModule::Records() const {
   return records;
 }
 
-ServiceBase* ComponentModule::CreateInstance(const GUID& class_guid) const {
+ServiceBase* ComponentModule::Create(const GUID& class_guid) const {
   for (ServiceFactory* record = interface_ ? interface_->FirstService() : nullptr; record;
        record = record->next)
     if (record->class_guid == class_guid) return record->Create();

@@ -23,17 +23,17 @@ class ComponentModule {
 
   ComponentInterface* Interface() const { return interface_; }
   const std::string& Path() const { return path_; }
-  HINSTANCE Instance() const { return instance_; }
+  HINSTANCE Handle() const { return instance_; }
 
   // The service records in list order.
   std::vector<ServiceFactory*> Records() const;
   // A new instance from the first record of class `class_guid`, holding one reference; null
   // when there is no such record or it gives none.
-  ServiceBase* CreateInstance(const GUID& class_guid) const;
+  ServiceBase* Create(const GUID& class_guid) const;
   // The same, held; `Service` must be the class that the GUID stands for.
   template <class Service>
   ServiceRef<Service> Create(const GUID& class_guid) const {
-    return ServiceRef<Service>(static_cast<Service*>(CreateInstance(class_guid)));
+    return ServiceRef<Service>(static_cast<Service*>(Create(class_guid)));
   }
 
  private:

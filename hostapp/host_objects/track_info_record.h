@@ -30,6 +30,7 @@ class PlainLocation final : public TrackLocation {
 // again keeps its place and takes the new value.
 class TrackRecord final : public TrackInfo {
  public:
+  TrackRecord() : TrackRecord(std::string(), 0) {}
   TrackRecord(std::string path, int32_t number) : location_(std::move(path), number) {}
 
   TrackLocation* Location() override { return &location_; }

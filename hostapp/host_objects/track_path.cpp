@@ -86,8 +86,9 @@ TrackPath MemberTrackPath(const std::string& archive, const std::string& member)
 }
 
 std::string TrackProblem(const TrackPath& path) {
-  std::string problem = LocalFileProblem(path.LocalFile());
-  if (!problem.empty() || !path.IsMember()) return problem;
+  if (!path.IsMember()) return LocalFileProblem(path.full);
+  std::string problem = ArchiveProblem(path.archive);
+  if (!problem.empty()) return problem;
   std::string bytes;
   ReadArchiveMember(path.archive, path.member, &bytes, &problem);
   return problem;

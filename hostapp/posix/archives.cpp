@@ -1,3 +1,4 @@
+// Archives read with libarchive.
 #include "hostapp/host_objects/archives.h"
 
 #include <archive.h>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "hostapp/host_objects/local_files.h"
 
 namespace {
 
@@ -254,3 +257,5 @@ bool ReadArchiveMember(const std::string& archive_path, const std::string& membe
     }
   }
 }
+
+std::string ArchiveProblem(const std::string& archive) { return LocalFileProblem(archive); }

@@ -199,7 +199,8 @@ class WorkerPool {
 
 }  // namespace
 
-std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
+std::vector<FileReport> ReadInWorkers(const Session&, const WorkerPoolOptions& options,
+                                      WorkKind kind,
                                       const std::vector<std::string>& paths,
                                       const std::function<void(size_t, size_t)>& file_done) {
   WorkerPool pool(options, kind, paths, file_done);

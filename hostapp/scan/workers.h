@@ -31,10 +31,12 @@ struct WorkerPoolOptions {
 WorkerPoolOptions WorkerPoolOptionsFor(const Session& session);
 
 // Reads `paths` (component paths, in order) and answers one report per path, in the same
-// order. `file_done` is called after each file with the count done and the total. A stop
+// order: in worker processes that load the component of `options`, or through `session`'s
+// component where the host reads in its own process. `file_done` is called after each file with the count done and the total. A stop
 // signal (under a StopSignalWatch) ends it early: every worker is stopped, and the reports
 // are incomplete.
-std::vector<FileReport> ReadInWorkers(const WorkerPoolOptions& options, WorkKind kind,
+std::vector<FileReport> ReadInWorkers(const Session& session, const WorkerPoolOptions& options,
+                                      WorkKind kind,
                                       const std::vector<std::string>& paths,
                                       const std::function<void(size_t, size_t)>& file_done);
 

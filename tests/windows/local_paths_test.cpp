@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/class_guids.h"
+#include "hostapp/output/audio_output.h"
 #include "module_fixture.h"
 #include "winhost/wide_text.h"
 
@@ -22,9 +23,9 @@ class LocalPaths : public LoadedModule {
     if (!decoder) return false;
     TrackRecord record;
     record.Location()->SetPath(path.c_str());
-    Chunk chunk;
+    AudioBlock chunk;
     const bool decoded = decoder->OpenTrack(nullptr, &record, kOpenFillInfo | kOpenDecode) && decoder->RunBlock(&chunk) == 1 &&
-                         chunk.bytes.size() == 8192u * 4;
+                         chunk.samples.size() == 8192u * 2;
     decoder->ReleaseReference();
     return decoded;
   }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "host/class_guids.h"
+#include "hostapp/host_objects/module_loader.h"
+#include "hostapp/host_objects/settings_store.h"
 #include "winhost/wide_text.h"
 
 namespace {

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "winhost/component_module.h"
-#include "winhost/host_objects.h"
+#include "hostapp/host_objects/component_module.h"
+#include "hostapp/host_objects/host_services.h"
+#include "hostapp/host_objects/track_info_record.h"
 
 class LoadedModule : public ::testing::Test {
  protected:
@@ -15,7 +16,7 @@ class LoadedModule : public ::testing::Test {
   // The value of setting `key` in the stream the component collects now; -1 when absent.
   long long StoredSetting(const std::string& key) const;
 
-  WindowsHost host_;
+  OpalsongHost host_;
   ComponentModule module_;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/class_guids.h"
+#include "hostapp/output/audio_output.h"
 #include "module_fixture.h"
 
 namespace {
@@ -113,11 +114,11 @@ TEST_F(ModuleWalk, DecodesASongInBlocksOf8192Frames) {
   record.Location()->SetPath(CorpusPath("VIB_VOL3.D00").c_str());
   ASSERT_TRUE(decoder->OpenTrack(nullptr, &record, kOpenFillInfo | kOpenDecode));
   EXPECT_GT(record.Length(), 1.0);
-  Chunk chunk;
+  AudioBlock chunk;
   ASSERT_EQ(decoder->RunBlock(&chunk), 1);
-  EXPECT_EQ(chunk.bytes.size(), 8192u * 4);
+  EXPECT_EQ(chunk.samples.size(), 8192u * 2);
   EXPECT_EQ(chunk.sample_rate, 48000u);
-  EXPECT_TRUE(std::any_of(chunk.bytes.begin(), chunk.bytes.end(), [](char b) { return b != 0; }));
+  EXPECT_TRUE(std::any_of(chunk.samples.begin(), chunk.samples.end(), [](int16_t s) { return s != 0; }));
   decoder->ReleaseReference();
 }
 
