@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# command_lines.sh LINUX_HOST WINDOWS_HOST EMULATOR... -- TABLE CORPUS WORK_FOLDER
+# Every command line of TABLE through both host programs, which are one program built for two
+# systems: each must give the table's exit status. Then what the Linux host and the Windows
+# host keep alike beyond statuses: a refused play leaves no output, and a damaged settings
+# store is used as far as it reads, kept beside the new one, which both hosts write alike.
+set -euo pipefail
+linux_host=$1 windows_host=$2; shift 2
+emulator=()
+while [ "$1" != "--" ]; do emulator+=("$1"); shift; done
+table=$2 corpus=$3 work=$4
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+
+printf 'not a song at all' >"$work/junk.rad"
+mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores"
+
+failures=0 case_number=0
+# run SIDE STATUS_VARIABLE ARGS...: one host, with a settings store of the case's own.
+run() {
+  local side=$1; shift
+  local store=$work/stores/$case_number.$side.bin
+  if [ "$side" = linux ]; then
+    "$linux_host" -q --config "$store" "$@" >"$side.out" 2>"$side.err"
+  else
+    "${emulator[@]}" "$windows_host" -q --config "$(windows_path "$store")" "$@" \
+      >"$side.out" 2>"$side.err"
+  fi
+}
+
+while IFS=$'\t' read -r want what args; do
+  [[ -z $want || $want == \#* ]] && continue
+  case_number=$((case_number + 1))
+  linux_args=() windows_args=()
+  for word in $args; do
+    word=${word//@CORPUS@/$corpus}
+    word=${word//@WORK@/$work}
+    linux_args+=("$word")
+    if [[ $word == /* ]]; then windows_args+=("$(windows_path "$word")"); else windows_args+=("$word"); fi
+  done
+  linux_status=0 windows_status=0
+  run linux "${linux_args[@]}" || linux_status=$?
+  run windows "${windows_args[@]}" || windows_status=$?
+  if [ "$linux_status" = "$want" ] && [ "$windows_status" = "$want" ]; then
+    echo "ok: $what: exit $want ($(head -c 100 windows.err | tr '\r\n' '  '))"
+  else
+    echo "FAILED: $what ($args): Linux $linux_status, Windows $windows_status, expected $want"
+    echo "  Linux: $(head -c 300 linux.err | tr '\n' ' ')"
+    echo "  Windows: $(head -c 300 windows.err | tr '\r\n' '  ')"
+    failures=$((failures + 1))
+  fi
+done <"$table"
+[ "$case_number" -gt 0 ] || { echo "FAILED: no cases in $table"; exit 1; }
+
+for refused in out.wav out.ogg; do
+  [ ! -e "$refused" ] || { echo "FAILED: a refused play left $refused"; failures=$((failures + 1)); }
+done
+
+# A damaged store: used as far as it reads, kept as STORE.damaged when the page saves anew.
+printf '\x09\x00\x00\x00frequency\x04\x00\x00\x00\x44\xac' >linux.bin
+cp linux.bin windows.bin
+"$linux_host" -q --config linux.bin prefs --rate 22050 2>/dev/null || failures=$((failures + 1))
+"${emulator[@]}" "$windows_host" -q --config windows.bin prefs --rate 22050 2>/dev/null \
+  || failures=$((failures + 1))
+for side in linux windows; do
+  if [ ! -e "$side.bin.damaged" ]; then
+    echo "FAILED: $side: the damaged store was not kept"; failures=$((failures + 1))
+  elif cmp -s "$side.bin" "$side.bin.damaged"; then
+    echo "FAILED: $side: the new store equals the damaged one"; failures=$((failures + 1))
+  fi
+done
+if cmp linux.bin windows.bin; then
+  echo "ok: both hosts saved the same store"
+else
+  failures=$((failures + 1))
+fi
+echo "$case_number command lines, $failures failures"
+exit $((failures > 0))
