@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer; the normal build also runs each benchmark once, briefly), then the
 # concurrency tests under ThreadSanitizer, then the Windows target cross-built with its tests
 # under Wine, then each fuzz target of our own for a short time (OPALSONG_FUZZ_SECONDS,
-# default 20) and AdPlug's loaders over their seeds and kept crash inputs.
+# default 20) and AdPlug's loaders over their seeds and kept crash inputs. Each build is a
+# preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -11,13 +12,11 @@ ensure_packages "${OPALSONG_PACKAGES[@]}"
 
 status=0
 run_suite() {
-  local name=$1 dir=$2; shift 2
-  local label=()
-  if [ "${1:-}" = "--label" ]; then label=(-L "$2"); shift 2; fi
-  echo "== $name build ($dir)"
-  configure_and_build "$dir" "$@"
+  local name=$1 preset=$2
+  echo "== $name build ($preset)"
+  configure_and_build "$preset"
   echo "== $name tests"
-  if ! ctest --test-dir "$dir" -j "$(jobs_count)" --output-on-failure "${label[@]}"; then
+  if ! ctest --preset "$preset" -j "$(jobs_count)"; then
     echo "!! $name tests failed" >&2
     status=1
   fi
@@ -25,17 +24,17 @@ run_suite() {
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-run_suite normal build
+run_suite normal normal
 
 # Benchmarks: built in the normal build and each run once, briefly, only to keep them working.
 echo "== benchmarks (smoke run)"
-if ! { configure_and_build build -DOPALSONG_BUILD_BENCH=ON && bench/smoke.sh build; }; then
+if ! bench/smoke.sh build; then
   echo "!! benchmarks failed" >&2
   status=1
 fi
 
-run_suite sanitizer build-asan -DOPALSONG_SANITIZE=address,undefined
-run_suite thread build-tsan --label concurrency -DOPALSONG_SANITIZE=thread
+run_suite sanitizer asan
+run_suite thread tsan
 
 # The Windows target: cross-built, its tests under Wine, its decodes compared with this build's.
 echo "== Windows build and tests under Wine (build-win)"

@@ -40,7 +40,7 @@ ensure_packages adplay time
 [ -f "$corpus/SMKEREM.HSC" ] || { echo "no corpus at $corpus" >&2; exit 1; }
 
 echo "building $build (Release)..." >&2
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOPALSONG_BUILD_BENCH=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$cores" --target opalsong foo_opalsong opalsong_bare_play \
   opalsong_start_bench >/dev/null
 opalsong=$build/hostapp/opalsong

@@ -50,8 +50,7 @@ else
   selected=("$which")
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOPALSONG_BUILD_FUZZ=ON -DOPALSONG_SANITIZE=address,undefined >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target opalsong_fuzz -j "$(jobs=$(nproc 2>/dev/null || echo 2); echo $((jobs > 6 ? 6 : jobs)))"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

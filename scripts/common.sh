@@ -1,12 +1,18 @@
-# Shared by run.sh and test.sh: install what the build needs, configure and build.
+# Shared by run.sh, test.sh and the other scripts: install what a build needs, configure and
+# build through the presets of CMakePresets.json.
 # shellcheck shell=bash
 
-# The last line is the Windows target's: MinGW-w64 and Wine, whose 32-bit part is an i386
-# package (ensure_packages adds the architecture), and for the screenshot of the real page a
-# virtual X screen, its capture and ImageMagick.
-OPALSONG_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libadplug-dev libbinio-dev libarchive-dev
-  libsndfile1-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev
-  libsdl2-dev libcli11-dev flac sox
+# What the opalsong program needs, and nothing more: the build tools, what fetches and patches
+# Debian's AdPlug and libbinio sources, and the host's libraries (run.sh installs these).
+OPALSONG_HOST_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libarchive-dev
+  libsndfile1-dev libsdl2-dev libcli11-dev nlohmann-json3-dev)
+# Everything the suites add (test.sh installs these too): the test and benchmark libraries,
+# Debian's AdPlug as the reference, clang for fuzzing, the audio tools the tests compare with,
+# and the Windows target's MinGW-w64 and Wine, whose 32-bit part is an i386 package
+# (ensure_packages adds the architecture), and for the screenshot of the real page a virtual X
+# screen, its capture and ImageMagick.
+OPALSONG_PACKAGES=("${OPALSONG_HOST_PACKAGES[@]}" libadplug-dev libbinio-dev libgtest-dev
+  libbenchmark-dev clang libclang-rt-14-dev flac sox
   g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
@@ -39,11 +45,12 @@ ensure_packages() {
 
 jobs_count() { nproc 2>/dev/null || echo 2; }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build PRESET [cmake options...]: the preset's build folder, configured and
+# built (its build preset's targets).
 configure_and_build() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs_count)"
+  local preset=$1; shift
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$(jobs_count)"
 }
 
 # wine_session_start PREFIX: starts a Wine session in the build's prefix (made first if need

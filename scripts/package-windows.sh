@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 ensure_packages "${OPALSONG_PACKAGES[@]}"
-configure_and_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake
+configure_and_build windows
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -9,8 +9,7 @@ source scripts/common.sh
 linux_build=$(cd "${1:-build}" && pwd)
 
 rm -rf build-win/wine-prefix build-win/wine-prefix.template
-configure_and_build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
-  -DOPALSONG_LINUX_HOST="$linux_build/hostapp/opalsong"
+configure_and_build windows -DOPALSONG_LINUX_HOST="$linux_build/hostapp/opalsong"
 # One Wine session for all the tests, started outside them: CTest would otherwise take the
 # test that started it as running until the session ended, as Wine's services hold on to
 # that test's output.
