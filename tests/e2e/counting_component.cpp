@@ -107,9 +107,9 @@ class CountedRecord final : public ServiceFactory {
       return new (std::nothrow) CountedDecoder(static_cast<DecoderService*>(made));
     }
     if (class_guid == class_guids::kSubsongEnumerator) {
-      static CountedEnumerator* enumerator =
-          new CountedEnumerator(static_cast<SubsongEnumeratorService*>(made));
-      return enumerator;
+      // The enumerator is one static service: so is its stand-in.
+      static CountedEnumerator enumerator(static_cast<SubsongEnumeratorService*>(made));
+      return &enumerator;
     }
     return made;
   }
