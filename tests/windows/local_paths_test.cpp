@@ -408,6 +408,20 @@ TEST_F(LocalPaths, AMemberStagedIntoANonAsciiTemporaryFolderPlaysAndLeavesNothin
   EXPECT_TRUE(temporary.Entries().empty());
 }
 
+// A temporary folder whose UTF-8 path is longer than 260 bytes, in fewer than 260 UTF-16
+// units (110 "é"), holds its private folders like any other.
+TEST_F(LocalPaths, AMemberStagedIntoATemporaryFolderOfMoreThan260Bytes) {
+  TestFolder archive("archive");
+  archive.CopySong("VIB_VOL3.D00", "VIB_VOL3.D00");
+  std::string long_name;
+  for (int i = 0; i < 110; ++i) long_name += "\xC3\xA9";
+  TestFolder temporary(long_name);
+  ASSERT_GT(temporary.Path().size() + sizeof "\\opalsong-12345678", 260u);
+  TemporaryFolderAt here(temporary.Path());
+  ExpectSong(Play(archive.Path() + "|VIB_VOL3.D00"), "VIB_VOL3.D00");
+  EXPECT_TRUE(temporary.Entries().empty());
+}
+
 // AdPlug's ".rol" loader asks for "standard.bnk" beside the path it was given: with "\" in
 // the staged path, the bank is staged from the archive when it asks.
 TEST_F(LocalPaths, AnArchivedSongFindsTheCompanionItsLoaderAsksFor) {
