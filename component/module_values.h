@@ -44,11 +44,17 @@ void SetComponentLabel(const char* label);
 // The label, or the empty text while it is unset. The text stays valid until unload.
 const char* ComponentLabel();
 
-// The three messages the component ever shows, all at level 3.
+// The messages the component ever shows, all at level 3. The last two come only where names
+// are converted for AdPlug (Windows): a path that AdPlug cannot be given exactly, and an
+// archive member whose name Windows would read as something else.
 inline constexpr const char kMultipleInstancesMessage[] =
     "AdPlug's opl emulator does not support multiple instances.";
 inline constexpr const char kWriteFileErrorMessage[] = "write file error.";
 inline constexpr const char kNotStartedMessage[] = "get_samples_pcm :  adplug is not started.";
+inline constexpr const char kCodePageMessage[] =
+    "the file name cannot be given to AdPlug in this system's code page";
+inline constexpr const char kUnsafeMemberNameMessage[] =
+    "the archive member's name cannot be a file name on Windows";
 inline constexpr int32_t kMessageLevel = 3;
 
 // Sends one message to the host console with the component label as source. The console is

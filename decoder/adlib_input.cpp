@@ -12,7 +12,6 @@
 #include "decoder/staging_provider.h"
 #include "decoder/track_info.h"
 #include "host/class_guids.h"
-#include "platform/local_paths.h"
 #include "settings/integer_setting.h"
 
 namespace {
@@ -112,11 +111,14 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, OpenFlags flags) {
   TextBuffer local_path;
   if (!ResolveTrackFile(path, Staged, local_path)) return false;
 
-  // 3. Recognition, with the path in the form AdPlug's narrow fopen takes. A staged song's
-  // loader finds any further companion it asks for staged beside it.
-  std::string converted;
-  Player = CAdPlug::factory(AdplugFileName(local_path.Str(), converted), emulator,
-                            CAdPlug::players, StagingFileProvider(path, Staged, true));
+  // 3. Recognition, with the path in the form AdPlug's narrow fopen takes, which names the
+  // same file or fails the open. A staged song's loader finds any further companion it asks
+  // for staged beside it.
+  std::string storage;
+  const std::string* adplug_path = AdplugPathOf(local_path, Staged, storage);
+  if (!adplug_path) return false;
+  Player = CAdPlug::factory(*adplug_path, emulator, CAdPlug::players,
+                            StagingFileProvider(path, Staged, true));
   if (!Player) return false;
 
   // 4. Entry k of a subsong enumeration plays AdPlug subsong k - 1; 0 stands for subsong 0.

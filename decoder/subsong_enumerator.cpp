@@ -12,7 +12,6 @@
 #include "decoder/staging.h"
 #include "decoder/staging_provider.h"
 #include "host/class_guids.h"
-#include "platform/local_paths.h"
 
 namespace {
 
@@ -49,25 +48,18 @@ int32_t AdlibSubsongEnumerator::Enumerate(const char* path, LocationReceiver* re
     CSilentopl silent;
 
     // 4. The local file: an archive member is staged alone; a companion is staged only if
-    // the loader asks for it (5).
+    // the loader asks for it (5). A copy that could not be made whole (a failed write leaves
+    // a partial one) is not loaded: a cut-off file would be split by what is left of it.
     StagedCopies copies;
     StagedCopiesHold copies_hold(copies);
-    LocationSplit split = SplitLocationPath(path);
-    std::string local_path = path + split.prefix_length;
-    if (split.is_archive_member) {
-      // A copy that could not be made whole (a failed write leaves a partial one) is not
-      // loaded: a cut-off file would be split by what is left of it.
-      if (!StageFile(path, split.name_offset, path + split.name_offset, copies.StagedTrackPath,
-                     copies)) {
-        return 0;
-      }
-      local_path = copies.StagedTrackPath.Get();
-    }
+    TextBuffer local_path;
+    if (!ResolveTrackFile(path, copies, local_path, false)) return 0;
+    std::string storage;
+    const std::string* adplug_path = AdplugPathOf(local_path, copies, storage);
+    if (!adplug_path) return 0;
 
     // 5. The load; AdPlug reads the whole file, and any companion, while it runs.
-    std::string converted;
-    std::unique_ptr<CPlayer> player(CAdPlug::factory(AdplugFileName(local_path, converted),
-                                                     &silent, CAdPlug::players,
+    std::unique_ptr<CPlayer> player(CAdPlug::factory(*adplug_path, &silent, CAdPlug::players,
                                                      StagingFileProvider(path, copies, false)));
     // 6. So the copy can go now, before the host sees any entry.
     copies.Delete();

@@ -69,9 +69,21 @@ const char kPathSeparator[] = "/";
 
 BOOL RemovePrivateFolder(const char* path) { return RemoveDirectoryA(path); }
 
-const std::string& AdplugFileName(const std::string& path, std::string&) { return path; }
+// File names are bytes here, taken as UTF-8, and AdPlug opens them as they are.
+const std::string* AdplugFileName(const std::string& path, std::string&) { return &path; }
 
-const std::string& Utf8FromAdplugFileName(const std::string& name, std::string&) { return name; }
+bool AdplugNameExact(const std::string& name, std::string& out) {
+  out = name;
+  return true;
+}
+
+bool Utf8FromAdplugName(const std::string& name, std::string& out) {
+  out = name;
+  return true;
+}
+
+// Every name without a "/" is a file's own name here, and the caller keeps "/" out.
+bool IsPlainFileName(const char*) { return true; }
 
 // mkdtemp makes the folder with mode 0700.
 BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out, DWORD capacity) {
@@ -93,6 +105,7 @@ BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out,
   std::memcpy(out, prefix, prefix_length);
   out += prefix_length;
   std::memcpy(out, kMkdtempPattern, sizeof kMkdtempPattern);  // with its terminator
+  static_assert(sizeof kMkdtempPattern - 1 <= kPrivateFolderUniqueBytes, "the unique part fits");
   if (!::mkdtemp(path_out)) {
     path_out[0] = '\0';
     return 0;

@@ -441,6 +441,36 @@ TEST_F(ProviderTest, FailedWriteOfAnAskedSiblingIsReportedAndAnswersNone) {
   EXPECT_EQ(Attempts("dir/standard.bnk"), 1u);
 }
 
+// Beside a track staged under a generated name (as on Windows, where AdPlug cannot be given
+// the member's own), what the loader asks for stands for the member's own companions.
+TEST(MemberNameOf, MapsTheGeneratedNamesCompanionsToTheMembers) {
+  struct Case {
+    const char* member;  // the track's member name
+    const char* staged;  // the name its copy was staged under
+    const char* asked;   // what the loader asks for beside it
+    const char* stands_for;
+  };
+  const Case cases[] = {
+      {"tune.sci", "tune.sci", "tunpatch.003", "tunpatch.003"},  // its own name: unchanged
+      {"\305\201ce.sci", "track.sci", "trapatch.003", "\305\201cpatch.003"},  // "Łce.sci"
+      {"\305\201ce.sng", "track.sng", "track.ins", "\305\201ce.ins"},
+      {"\305\201ce.mus", "track.mus", "track.snd", "\305\201ce.snd"},
+      {"\305\201ce", "track", "track.ins", "\305\201ce.ins"},
+      {"\305\201ce.rol", "track.rol", "standard.bnk", "standard.bnk"},
+      {"\305\201ce.ksm", "track.ksm", "insts.dat", "insts.dat"},
+      {"\305\201ce.sng", "track.sng", "tracks.ins", "tracks.ins"},  // not the stem
+  };
+  for (const Case& c : cases) {
+    StagedCopies copies;
+    copies.StagingFolder.Set("/tmp/opalsong-x");
+    copies.StagedTrackPath.Set((std::string("/tmp/opalsong-x/") + c.staged).c_str());
+    const std::string host_path = MemberPath(std::string("dir/") + c.member);
+    EXPECT_EQ(MemberNameOf(c.asked, host_path.c_str(), copies), c.stands_for) << c.asked;
+  }
+  // Beside no staged track every name stands for itself.
+  EXPECT_EQ(MemberNameOf("track.ins", MemberPath("a.sng").c_str(), StagedCopies()), "track.ins");
+}
+
 // A track that was not staged opens every path as AdPlug's own provider does.
 TEST_F(ProviderTest, LocalTrackOpensPathsUnchanged) {
   const std::string bank = temp.Path() + "/standard.bnk";
