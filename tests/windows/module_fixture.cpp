@@ -109,12 +109,24 @@ std::vector<std::string> TestFolder::Entries() const {
   return names;
 }
 
-std::string CorpusPath(const std::string& song) {
-  std::string path = "Z:" OPALSONG_SHARED_DIR "/corpus/" + song;
+namespace {
+
+// A path of the Unix file system as Wine shows it: the root is drive Z:.
+std::string UnixPathOnZ(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
-  return path;
+  return "Z:" + path;
+}
+
+}  // namespace
+
+std::string CorpusPath(const std::string& song) {
+  return UnixPathOnZ(OPALSONG_SHARED_DIR "/corpus/" + song);
+}
+
+std::string SourcePath(const std::string& relative) {
+  return UnixPathOnZ(OPALSONG_SOURCE_DIR "/" + relative);
 }
 
 void RequireCorpus() {

@@ -50,6 +50,8 @@ class TestFolder {
 
 // The shared corpus as a Windows path.
 std::string CorpusPath(const std::string& song);
+// A file of the project's source tree (`relative` with '/') as a Windows path.
+std::string SourcePath(const std::string& relative);
 
 // Skips the running test when the shared corpus is absent, or fails it when
 // OPALSONG_REQUIRE_CORPUS=1, as the Linux suite does. From SetUp, that keeps the test's body

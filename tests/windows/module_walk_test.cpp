@@ -2,7 +2,11 @@
 // and the service records the export's interface lists.
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/class_guids.h"
@@ -63,6 +67,71 @@ TEST_F(ModuleWalk, ImportsOnlySystemDllsAndUtf8api) {
     EXPECT_TRUE(std::binary_search(allowed.begin(), allowed.end(), name)) << name;
   }
   EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "utf8api.dll"));
+}
+
+// The PE header names Windows XP (5.1) as the oldest system, and the image carries no time
+// stamp, so that the same sources link the same bytes.
+TEST_F(ModuleWalk, NamesWindowsXpAsItsOldestSystem) {
+  const IMAGE_NT_HEADERS32* headers = Headers(module_.Handle());
+  const IMAGE_OPTIONAL_HEADER32& optional = headers->OptionalHeader;
+  EXPECT_EQ(optional.MajorOperatingSystemVersion, 5);
+  EXPECT_EQ(optional.MinorOperatingSystemVersion, 1);
+  EXPECT_EQ(optional.MajorSubsystemVersion, 5);
+  EXPECT_EQ(optional.MinorSubsystemVersion, 1);
+  EXPECT_EQ(headers->FileHeader.TimeDateStamp, 0u);
+}
+
+// (DLL in lower case, function) -> the oldest Windows that has it, from the list beside the
+// DLL's sources.
+std::map<std::pair<std::string, std::string>, std::string> AllowedImports() {
+  std::map<std::pair<std::string, std::string>, std::string> allowed;
+  std::ifstream list(SourcePath("component/foo_opalsong.imports"));
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string dll, function, oldest;
+    fields >> dll >> function >> oldest;
+    allowed[{Lower(dll), function}] = oldest;
+  }
+  return allowed;
+}
+
+// Each function the DLL imports, by name, is on the list with a system no newer than XP (or
+// is the host's). GetTickCount64, which the thread runtime calls, is answered by our own
+// fallback instead (see ThreadRuntimeTickCount below).
+TEST_F(ModuleWalk, ImportsOnlyListedFunctionsOfXp) {
+  const auto allowed = AllowedImports();
+  ASSERT_GT(allowed.size(), 100u) << "the list of allowed imports was not read";
+  const IMAGE_DATA_DIRECTORY& directory =
+      Headers(module_.Handle())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  size_t imported = 0;
+  for (const auto* entry = At<IMAGE_IMPORT_DESCRIPTOR>(module_.Handle(), directory.VirtualAddress);
+       entry->Name != 0; ++entry) {
+    const std::string dll = Lower(At<char>(module_.Handle(), entry->Name));
+    // The names, from the table the loader leaves as it is (it fills the other with addresses).
+    ASSERT_NE(entry->OriginalFirstThunk, 0u) << dll;
+    for (const auto* thunk = At<IMAGE_THUNK_DATA32>(module_.Handle(), entry->OriginalFirstThunk);
+         thunk->u1.AddressOfData != 0; ++thunk) {
+      ++imported;
+      if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) {
+        ADD_FAILURE() << dll << " ordinal " << IMAGE_ORDINAL32(thunk->u1.Ordinal);
+        continue;
+      }
+      const std::string function =
+          At<IMAGE_IMPORT_BY_NAME>(module_.Handle(), thunk->u1.AddressOfData)->Name;
+      const auto found = allowed.find({dll, function});
+      if (found == allowed.end()) {
+        ADD_FAILURE() << dll << " " << function << " is imported but not listed";
+      } else {
+        const std::string& oldest = found->second;
+        EXPECT_TRUE(oldest == "2000" || oldest == "XP" || (oldest == "host" && dll == "utf8api.dll"))
+            << dll << " " << function << " needs Windows " << oldest;
+      }
+    }
+  }
+  EXPECT_GT(imported, 0u);
+  EXPECT_EQ(allowed.count({"kernel32.dll", "GetTickCount64"}), 0u);
 }
 
 TEST_F(ModuleWalk, ListsTheFiveRecordsInOrder) {
