@@ -1,5 +1,5 @@
 // foo_opalsong.dll as a Windows process sees it: the PE image, its one export, its imports,
-// and the service records the export's interface lists.
+// its version resource, and the service records the export's interface lists.
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "host/class_guids.h"
 #include "hostapp/output/audio_output.h"
 #include "module_fixture.h"
+#include "winhost/wide_text.h"
 
 namespace {
 
@@ -172,6 +173,53 @@ TEST_F(ModuleWalk, RecordsGiveWorkingInstances) {
   EXPECT_TRUE(decoder->AcceptsFileName("C:\\music\\song.d00", "d00"));
   EXPECT_FALSE(decoder->AcceptsFileName("C:\\music\\song.mid", "mid"));
   EXPECT_EQ(decoder->ReleaseReference(), 0);
+}
+
+// One string of the version resource's U.S. English table, or "(none)".
+std::string VersionString(const std::vector<char>& block, const std::wstring& name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
+  if (!VerQueryValueW(block.data(), path.c_str(), &value, &length) || length == 0) return "(none)";
+  return Utf8FromWide(static_cast<const wchar_t*>(value));
+}
+
+// Windows' file properties show what the version record says: the file and product version
+// 1.0.3, the component's name, the about text's first line as the description.
+TEST_F(ModuleWalk, CarriesTheVersionRecordAsItsVersionResource) {
+  wchar_t file[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(module_.Handle(), file, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(file, 0, size, block.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00030000u);  // .3.0
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00030000u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+  auto* version = static_cast<VersionInfoService*>(module_.Create(class_guids::kVersionInfo));
+  ASSERT_NE(version, nullptr);
+  TextBuffer name, number, about;
+  version->ComponentName(&name);
+  version->Version(&number);
+  version->AboutText(&about);
+  const std::string title = about.Str().substr(0, about.Str().find('\n'));
+  EXPECT_EQ(title, "Opalsong for foobar2000");
+  EXPECT_EQ(VersionString(block, L"ProductName"), name.Str());
+  EXPECT_EQ(VersionString(block, L"FileDescription"), title);
+  EXPECT_EQ(VersionString(block, L"FileVersion"), "1.0.3");
+  EXPECT_EQ(VersionString(block, L"ProductVersion"), number.Str());
+  EXPECT_EQ(VersionString(block, L"OriginalFilename"), "foo_opalsong.dll");
+  EXPECT_NE(VersionString(block, L"LegalCopyright").find("LGPL 2.1 or later"), std::string::npos);
 }
 
 TEST_F(ModuleWalk, DecodesASongInBlocksOf8192Frames) {
