@@ -31,22 +31,6 @@ class LocalPaths : public LoadedModule {
   }
 };
 
-// The temporary folder of this process, for as long as the object lives.
-class TemporaryFolderAt {
- public:
-  explicit TemporaryFolderAt(const std::string& folder) {
-    wchar_t old[MAX_PATH] = L"";
-    had_ = GetEnvironmentVariableW(L"TMP", old, MAX_PATH) > 0;
-    old_ = old;
-    SetEnvironmentVariableW(L"TMP", WideFromUtf8(folder).c_str());
-  }
-  ~TemporaryFolderAt() { SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr); }
-
- private:
-  bool had_;
-  std::wstring old_;
-};
-
 TEST_F(LocalPaths, ASongNamedInsideTheCodePagePlays) {
   TestFolder folder("M\xC3\xBCsik");  // "Müsik"
   const std::string song = folder.CopySong("VIB_VOL3.D00", "t\xC3\xBCne.d00");
