@@ -127,8 +127,8 @@ TEST_F(DecoderThroughDll, OnlyOneDecodingOpenHoldsTheEmulatorUntilItIsReleased) 
 // followed by "patch.003", both from the member's own folder of the archive. The zips store
 // their members (the build makes them with `zip -0`), as StoredZipFiles reads them.
 struct CompanionCase {
-  const char* zip;        // with the companion
-  const char* bare_zip;   // the song alone
+  const char* zip;       // with the companion
+  const char* bare_zip;  // the song alone
   const char* member;
   const char* companion;  // the member the staging asks the archive for
   const char* song;       // the same song in the corpus, its companion beside it
@@ -168,10 +168,10 @@ TEST_P(Companions, AreStagedFromTheSongsFolderOfTheZip) {
 
 INSTANTIATE_TEST_SUITE_P(
     KsmAndSci, Companions,
-    ::testing::Values(
-        CompanionCase{"ken.zip", "ken-alone.zip", "music/BEGIN.KSM", "music/insts.dat", "BEGIN.KSM"},
-        CompanionCase{"sierra.zip", "sierra-alone.zip", "ice_thnk.sci", "icepatch.003",
-                      "ice_thnk.sci"}),
+    ::testing::Values(CompanionCase{"ken.zip", "ken-alone.zip", "music/BEGIN.KSM",
+                                    "music/insts.dat", "BEGIN.KSM"},
+                      CompanionCase{"sierra.zip", "sierra-alone.zip", "ice_thnk.sci",
+                                    "icepatch.003", "ice_thnk.sci"}),
     [](const ::testing::TestParamInfo<CompanionCase>& info) {
       return std::string(info.index == 0 ? "Ksm" : "Sci");
     });

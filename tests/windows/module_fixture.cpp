@@ -35,6 +35,14 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+// A path of the Unix file system as Wine shows it: the root is drive Z:.
+std::string UnixPathOnZ(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
 }  // namespace
 
 void RecordingConsole::Print(int32_t level, const char* text, const char* source) {
@@ -112,12 +120,13 @@ std::string TestFolder::CopySong(const std::string& song, const std::string& nam
 
 std::string TestFolder::Write(const std::string& name, const std::string& bytes) const {
   const std::string target = path_ + "\\" + name;
-  HANDLE file = CreateFileW(WideFromUtf8(target).c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WideFromUtf8(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::string();
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) && written == bytes.size();
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   CloseHandle(file);
   return ok ? target : std::string();
 }
@@ -134,18 +143,6 @@ std::vector<std::string> TestFolder::Entries() const {
   FindClose(search);
   return names;
 }
-
-namespace {
-
-// A path of the Unix file system as Wine shows it: the root is drive Z:.
-std::string UnixPathOnZ(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return "Z:" + path;
-}
-
-}  // namespace
 
 TemporaryFolderAt::TemporaryFolderAt(const std::string& folder) {
   wchar_t old[MAX_PATH] = L"";

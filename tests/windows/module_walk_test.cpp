@@ -126,7 +126,8 @@ TEST_F(ModuleWalk, ImportsOnlyListedFunctionsOfXp) {
         ADD_FAILURE() << dll << " " << function << " is imported but not listed";
       } else {
         const std::string& oldest = found->second;
-        EXPECT_TRUE(oldest == "2000" || oldest == "XP" || (oldest == "host" && dll == "utf8api.dll"))
+        EXPECT_TRUE(oldest == "2000" || oldest == "XP" ||
+                    (oldest == "host" && dll == "utf8api.dll"))
             << dll << " " << function << " needs Windows " << oldest;
       }
     }

@@ -118,7 +118,8 @@ int32_t StoredZipFiles::Owns(const char* path) {
   if (!path) return 0;
   const std::string text = path;
   const size_t bar = text.find('|');
-  return bar != std::string::npos && bar >= 4 && _stricmp(text.substr(bar - 4, 4).c_str(), ".zip") == 0;
+  return bar != std::string::npos && bar >= 4 &&
+         _stricmp(text.substr(bar - 4, 4).c_str(), ".zip") == 0;
 }
 
 HostFile* StoredZipFiles::CreateHostFile(const char* path) {

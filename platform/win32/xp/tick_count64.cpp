@@ -21,8 +21,8 @@ ULONGLONG WINAPI TickCountCarried() {
   do {
     next = CarryTickCount(previous, GetTickCount());
   } while (next != previous &&
-           !__atomic_compare_exchange_n(&last_tick_count, &previous, next, false,
-                                        __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+           !__atomic_compare_exchange_n(&last_tick_count, &previous, next, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE));
   return next;
 }
 
@@ -37,8 +37,8 @@ namespace {
 
 ULONGLONG WINAPI ResolveTickCount64() {
   using TickCountFunction = ULONGLONG(WINAPI*)();
-  auto found = reinterpret_cast<TickCountFunction>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTickCount64")));
+  auto found = reinterpret_cast<TickCountFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTickCount64")));
   TickCountFunction chosen = found ? found : TickCountCarried;
   // Threads that meet here at once all store the same answer.
   __atomic_store_n(&tick_count64_import, chosen, __ATOMIC_RELEASE);
