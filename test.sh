@@ -2,9 +2,9 @@
 # Builds and runs the whole suite twice (a normal build and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the normal build also runs each benchmark once, briefly), then the
 # concurrency tests under ThreadSanitizer, then the Windows target cross-built with its tests
-# under Wine, then each fuzz target of our own for a short time (OPALSONG_FUZZ_SECONDS,
-# default 20) and AdPlug's loaders over their seeds and kept crash inputs. Each build is a
-# preset of CMakePresets.json.
+# under Wine and its package checked, then each fuzz target of our own for a short time
+# (OPALSONG_FUZZ_SECONDS, default 20) and AdPlug's loaders over their seeds and kept crash
+# inputs. Each build is a preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -40,6 +40,14 @@ run_suite thread tsan
 echo "== Windows build and tests under Wine (build-win)"
 if ! scripts/windows.sh build; then
   echo "!! Windows tests failed" >&2
+  status=1
+fi
+
+# The Windows package: the zip and the source archive, what they hold, and the same DLL built
+# again from the source archive alone.
+echo "== Windows package (scripts/package-windows.sh)"
+if ! tests/windows/package_test.sh; then
+  echo "!! Windows package failed" >&2
   status=1
 fi
 

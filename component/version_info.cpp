@@ -9,7 +9,7 @@
 #endif
 
 const char kAboutText[] =
-    "Opalsong for foobar2000\n"
+    OPALSONG_ABOUT_TITLE "\n"
     "\n"
     "AdPlug version " ADPLUG_VERSION " by Simon Peter\n"
     "libbio version " OPALSONG_BINIO_VERSION " by Simon Peter";

@@ -5,6 +5,9 @@
 
 inline constexpr const char kComponentName[] = "Opalsong decoder";
 inline constexpr const char kComponentVersion[] = "1.0.3";
+// The about text's first line; the DLL's version resource gives it as the description.
+#define OPALSONG_ABOUT_TITLE "Opalsong for foobar2000"
+inline constexpr const char kAboutTitle[] = OPALSONG_ABOUT_TITLE;
 // Four lines, no line feed at the end; the versions are those the module was built against.
 extern const char kAboutText[];
 

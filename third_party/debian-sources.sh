@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lays out the sources of AdPlug and libbinio as the project builds them: Debian's source
 # packages (fetched once with apt through a private deb-src list and kept in a cache outside
-# the repository), unpacked with Debian's own patches, then our patch series on top.
+# the repository; a tree from the source archive has them in third_party/debian-sources),
+# unpacked with Debian's own patches, then our patch series on top.
 #
 #   third_party/debian-sources.sh OUT_DIR
 #
@@ -56,10 +57,14 @@ EOF
     fail "apt-get source ${names[*]}" "$(apt_error "$cache/apt-source.log")"
 }
 
-# The .dsc of PACKAGE at upstream VERSION in the cache, or nothing.
+# The .dsc of PACKAGE at upstream VERSION, or nothing: from the tree's own debian-sources
+# folder, which a tree unpacked from the source archive carries (nothing is fetched then),
+# or else from the cache.
 cached_dsc() {
   local f
-  for f in "$cache/files/$1_$2"*.dsc; do [ -f "$f" ] && { echo "$f"; return; }; done
+  for f in "$here/debian-sources/$1_$2"*.dsc "$cache/files/$1_$2"*.dsc; do
+    [ -f "$f" ] && { echo "$f"; return; }
+  done
   return 0
 }
 

@@ -4,13 +4,8 @@
 // special-effects table.
 #include "support/d00_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-
-#include "support/test_host.h"
 
 namespace {
 
@@ -94,22 +89,4 @@ uint32_t D00SubsongMilliseconds(uint8_t rows, uint8_t refresh) {
     milliseconds += 1000.0f / refresh;
   }
   return static_cast<uint32_t>(milliseconds);
-}
-
-SongFolder::SongFolder() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/opalsong-songs-XXXXXX";
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-SongFolder::~SongFolder() {
-  if (path_.empty()) return;
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-}
-
-std::string SongFolder::Write(const std::string& name, const std::string& bytes) {
-  if (path_.empty()) return std::string();
-  const std::string path = path_ + "/" + name;
-  return WriteLocalFile(path, bytes) ? path : std::string();
 }

@@ -133,22 +133,6 @@ class RecordingHost final : public HostServices {
   RecordingConsole console;
 };
 
-// The temporary folder of this process, for as long as the object lives.
-class TemporaryFolderAt {
- public:
-  explicit TemporaryFolderAt(const std::string& folder) {
-    wchar_t old[MAX_PATH] = L"";
-    had_ = GetEnvironmentVariableW(L"TMP", old, MAX_PATH) > 0;
-    old_ = old;
-    SetEnvironmentVariableW(L"TMP", WideFromUtf8(folder).c_str());
-  }
-  ~TemporaryFolderAt() { SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr); }
-
- private:
-  bool had_;
-  std::wstring old_;
-};
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,6 +1,7 @@
 #include "module_fixture.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/class_guids.h"
@@ -34,11 +35,32 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+// A path of the Unix file system as Wine shows it: the root is drive Z:.
+std::string UnixPathOnZ(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
 }  // namespace
+
+void RecordingConsole::Print(int32_t level, const char* text, const char* source) {
+  messages.push_back({level, text ? text : "", source ? source : ""});
+  std::fprintf(stderr, "[%s] %s\n", messages.back().source.c_str(), messages.back().text.c_str());
+}
+
+ServiceBase* FixtureHost::Lookup(const GUID& class_guid, int32_t index) {
+  if (class_guid == class_guids::kConsole) return index == 0 ? &console : nullptr;
+  if (class_guid == class_guids::kFileSystem) {
+    return index == 0 ? &zips : windows_->Lookup(class_guid, index - 1);
+  }
+  return windows_->Lookup(class_guid, index);
+}
 
 void LoadedModule::SetUp() {
   std::string problem;
-  ASSERT_TRUE(module_.Load(DefaultComponentPath(), &host_, &problem)) << problem;
+  ASSERT_TRUE(module_.Load(DefaultComponentPath(), &fixture_host_, &problem)) << problem;
 }
 
 void ModuleWithFrame::SetUp() {
@@ -96,6 +118,19 @@ std::string TestFolder::CopySong(const std::string& song, const std::string& nam
   return target;
 }
 
+std::string TestFolder::Write(const std::string& name, const std::string& bytes) const {
+  const std::string target = path_ + "\\" + name;
+  HANDLE file = CreateFileW(WideFromUtf8(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
+  CloseHandle(file);
+  return ok ? target : std::string();
+}
+
 std::vector<std::string> TestFolder::Entries() const {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
@@ -109,12 +144,27 @@ std::vector<std::string> TestFolder::Entries() const {
   return names;
 }
 
+TemporaryFolderAt::TemporaryFolderAt(const std::string& folder) {
+  wchar_t old[MAX_PATH] = L"";
+  had_ = GetEnvironmentVariableW(L"TMP", old, MAX_PATH) > 0;
+  old_ = old;
+  SetEnvironmentVariableW(L"TMP", WideFromUtf8(folder).c_str());
+}
+
+TemporaryFolderAt::~TemporaryFolderAt() {
+  SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr);
+}
+
 std::string CorpusPath(const std::string& song) {
-  std::string path = "Z:" OPALSONG_SHARED_DIR "/corpus/" + song;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
+  return UnixPathOnZ(OPALSONG_SHARED_DIR "/corpus/" + song);
+}
+
+std::string SourcePath(const std::string& relative) {
+  return UnixPathOnZ(OPALSONG_SOURCE_DIR "/" + relative);
+}
+
+std::string StoredZipPath(const std::string& name) {
+  return UnixPathOnZ(OPALSONG_STORED_ZIPS "/" + name);
 }
 
 void RequireCorpus() {

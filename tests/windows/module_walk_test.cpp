@@ -1,13 +1,18 @@
 // foo_opalsong.dll as a Windows process sees it: the PE image, its one export, its imports,
-// and the service records the export's interface lists.
+// its version resource, and the service records the export's interface lists.
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/class_guids.h"
 #include "hostapp/output/audio_output.h"
 #include "module_fixture.h"
+#include "winhost/wide_text.h"
 
 namespace {
 
@@ -65,6 +70,72 @@ TEST_F(ModuleWalk, ImportsOnlySystemDllsAndUtf8api) {
   EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "utf8api.dll"));
 }
 
+// The PE header names Windows XP (5.1) as the oldest system, and the image carries no time
+// stamp, so that the same sources link the same bytes.
+TEST_F(ModuleWalk, NamesWindowsXpAsItsOldestSystem) {
+  const IMAGE_NT_HEADERS32* headers = Headers(module_.Handle());
+  const IMAGE_OPTIONAL_HEADER32& optional = headers->OptionalHeader;
+  EXPECT_EQ(optional.MajorOperatingSystemVersion, 5);
+  EXPECT_EQ(optional.MinorOperatingSystemVersion, 1);
+  EXPECT_EQ(optional.MajorSubsystemVersion, 5);
+  EXPECT_EQ(optional.MinorSubsystemVersion, 1);
+  EXPECT_EQ(headers->FileHeader.TimeDateStamp, 0u);
+}
+
+// (DLL in lower case, function) -> the oldest Windows that has it, from the list beside the
+// DLL's sources.
+std::map<std::pair<std::string, std::string>, std::string> AllowedImports() {
+  std::map<std::pair<std::string, std::string>, std::string> allowed;
+  std::ifstream list(SourcePath("component/foo_opalsong.imports"));
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string dll, function, oldest;
+    fields >> dll >> function >> oldest;
+    allowed[{Lower(dll), function}] = oldest;
+  }
+  return allowed;
+}
+
+// Each function the DLL imports, by name, is on the list with a system no newer than XP (or
+// is the host's). GetTickCount64, which the thread runtime calls, is answered by our own
+// fallback instead (see ThreadRuntimeTickCount below).
+TEST_F(ModuleWalk, ImportsOnlyListedFunctionsOfXp) {
+  const auto allowed = AllowedImports();
+  ASSERT_GT(allowed.size(), 100u) << "the list of allowed imports was not read";
+  const IMAGE_DATA_DIRECTORY& directory =
+      Headers(module_.Handle())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  size_t imported = 0;
+  for (const auto* entry = At<IMAGE_IMPORT_DESCRIPTOR>(module_.Handle(), directory.VirtualAddress);
+       entry->Name != 0; ++entry) {
+    const std::string dll = Lower(At<char>(module_.Handle(), entry->Name));
+    // The names, from the table the loader leaves as it is (it fills the other with addresses).
+    ASSERT_NE(entry->OriginalFirstThunk, 0u) << dll;
+    for (const auto* thunk = At<IMAGE_THUNK_DATA32>(module_.Handle(), entry->OriginalFirstThunk);
+         thunk->u1.AddressOfData != 0; ++thunk) {
+      ++imported;
+      if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) {
+        ADD_FAILURE() << dll << " ordinal " << IMAGE_ORDINAL32(thunk->u1.Ordinal);
+        continue;
+      }
+      const std::string function =
+          At<IMAGE_IMPORT_BY_NAME>(module_.Handle(), thunk->u1.AddressOfData)->Name;
+      const auto found = allowed.find({dll, function});
+      if (found == allowed.end()) {
+        ADD_FAILURE() << dll << " " << function << " is imported but not listed";
+      } else {
+        const std::string& oldest = found->second;
+        EXPECT_TRUE(oldest == "2000" || oldest == "XP" ||
+                    (oldest == "host" && dll == "utf8api.dll"))
+            << dll << " " << function << " needs Windows " << oldest;
+      }
+    }
+  }
+  EXPECT_GT(imported, 0u);
+  EXPECT_EQ(allowed.count({"kernel32.dll", "GetTickCount64"}), 0u);
+}
+
 TEST_F(ModuleWalk, ListsTheFiveRecordsInOrder) {
   ComponentInterface* component = module_.Interface();
   EXPECT_EQ(component->Revision(), 35);
@@ -103,6 +174,53 @@ TEST_F(ModuleWalk, RecordsGiveWorkingInstances) {
   EXPECT_TRUE(decoder->AcceptsFileName("C:\\music\\song.d00", "d00"));
   EXPECT_FALSE(decoder->AcceptsFileName("C:\\music\\song.mid", "mid"));
   EXPECT_EQ(decoder->ReleaseReference(), 0);
+}
+
+// One string of the version resource's U.S. English table, or "(none)".
+std::string VersionString(const std::vector<char>& block, const std::wstring& name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
+  if (!VerQueryValueW(block.data(), path.c_str(), &value, &length) || length == 0) return "(none)";
+  return Utf8FromWide(static_cast<const wchar_t*>(value));
+}
+
+// Windows' file properties show what the version record says: the file and product version
+// 1.0.3, the component's name, the about text's first line as the description.
+TEST_F(ModuleWalk, CarriesTheVersionRecordAsItsVersionResource) {
+  wchar_t file[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(module_.Handle(), file, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(file, 0, size, block.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00030000u);  // .3.0
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00030000u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+  auto* version = static_cast<VersionInfoService*>(module_.Create(class_guids::kVersionInfo));
+  ASSERT_NE(version, nullptr);
+  TextBuffer name, number, about;
+  version->ComponentName(&name);
+  version->Version(&number);
+  version->AboutText(&about);
+  const std::string title = about.Str().substr(0, about.Str().find('\n'));
+  EXPECT_EQ(title, "Opalsong for foobar2000");
+  EXPECT_EQ(VersionString(block, L"ProductName"), name.Str());
+  EXPECT_EQ(VersionString(block, L"FileDescription"), title);
+  EXPECT_EQ(VersionString(block, L"FileVersion"), "1.0.3");
+  EXPECT_EQ(VersionString(block, L"ProductVersion"), number.Str());
+  EXPECT_EQ(VersionString(block, L"OriginalFilename"), "foo_opalsong.dll");
+  EXPECT_NE(VersionString(block, L"LegalCopyright").find("LGPL 2.1 or later"), std::string::npos);
 }
 
 TEST_F(ModuleWalk, DecodesASongInBlocksOf8192Frames) {
