@@ -16,8 +16,10 @@
 # AdPlug may hold faults not found yet (and those found and not mended are listed in
 # fuzz/adplug_loaders.open), and a round that met one by chance would fail one run in some;
 # the seeds hold every fault that is mended, so the round checks that each stays mended.
+# "adplug_loaders:FAMILY,FAMILY..." runs the families named.
 # OPALSONG_FUZZ_JOBS=N (N > 1) runs N processes in libFuzzer's fork mode, which goes on past a
-# fault and keeps each one.
+# fault and keeps each one. OPALSONG_FUZZ_PARALLEL=M runs M AdPlug families at a time (M times
+# N processes in all); the figures of each are its own line, as in turn.
 # OPALSONG_FUZZ_BUILD=FOLDER builds and runs in FOLDER instead of build-fuzz; a folder once
 # configured with -DOPALSONG_FUZZ_ADPLUG_TRACE_CMP=OFF keeps AdPlug's comparisons untraced,
 # which runs the families that walk long songs faster (fuzz/CMakeLists.txt says what it costs).
@@ -39,6 +41,7 @@ targets=(settings_restore path_claims gcvt archive_staging block_schedule adplug
 build=${OPALSONG_FUZZ_BUILD:-build-fuzz}
 shared=$(cd .. && pwd)/shared
 jobs=${OPALSONG_FUZZ_JOBS:-1}
+parallel=${OPALSONG_FUZZ_PARALLEL:-1}
 
 usage() {
   echo "usage: fuzz/run.sh TARGET|all SECONDS   (targets: ${targets[*]})" >&2
@@ -66,7 +69,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 scratch=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$scratch"' EXIT
 
-status=0
+# A run that fails leaves a mark here, so that runs made in the background count too.
+failed() { touch "$scratch/failed-$1"; }
+
 # plant_seeds NAME FILE...: the files copied into the run's corpus folder under their SHA-1.
 plant_seeds() {
   local corpus=$build/fuzz-corpus/$1 file sum; shift
@@ -95,7 +100,7 @@ fuzz_one() {
   after=$(find "$artifacts" -type f | wc -l)
   [ "$after" -gt "$before" ] && result=FAULT
   if [ $result = FAULT ]; then
-    status=1
+    failed "$name"
     tail -n 60 "$log" >&2
   fi
   local runs rate seeds coverage
@@ -111,10 +116,15 @@ fuzz_one() {
   # (one process), or those of them that the first merge kept (fork mode).
   seeds=$(sed -n 's/^INFO: seed corpus: files: \([0-9]*\) .*/\1/p
     s/^INFO: -fork=[0-9]*: \([0-9]*\) seed inputs.*/\1/p' "$log" | head -n 1)
-  coverage=$(sed -n 's/^#[0-9]*:*[[:space:]].*cov: \([0-9]*\) .*/\1/p' "$log" | tail -n 1)
+  # The last status line's coverage: "cov" (covered points; one process and fork mode count
+  # them differently, so compare a family only with itself) and "ft" (features, the same in
+  # both modes).
+  coverage=$(sed -n 's/^#[0-9]*:*[[:space:]].*cov: \([0-9]*\) ft: \([0-9]*\) .*/\1 \2/p' "$log" |
+    tail -n 1)
+  [ -n "$coverage" ] || coverage="? ?"
   local units
   units=$(find "$corpus" -type f | wc -l)
-  local line="$(date -u +%Y-%m-%dT%H:%MZ) $name seconds=$time seeds=${seeds:-0} executions=${runs:-?} per_second=${rate:-?} coverage=${coverage:-?} corpus=$units faults=$((after - before)) result=$result"
+  local line="$(date -u +%Y-%m-%dT%H:%MZ) $name seconds=$time seeds=${seeds:-0} executions=${runs:-?} per_second=${rate:-?} coverage=${coverage% *} features=${coverage#* } corpus=$units faults=$((after - before)) result=$result"
   echo "$line" | tee -a "$build/fuzz-figures.txt"
 }
 
@@ -142,7 +152,7 @@ for target in "${selected[@]}"; do
   fi
   export OPALSONG_ADPLUG_COMPANIONS=$shared/corpus:$shared/players:$PWD/fuzz/corpus/adplug_companions
   while read -r family extensions; do
-    [ "$target" = adplug_loaders ] || [ "$target" = "adplug_loaders:$family" ] || continue
+    [ "$target" = adplug_loaders ] || [[ ,${target#*:}, == *,"$family",* ]] || continue
     export OPALSONG_ADPLUG_FAMILY=$family
     fixtures=()
     [ -d "fuzz/corpus/adplug_loaders-$family" ] && fixtures=(fuzz/corpus/adplug_loaders-"$family"/*)
@@ -152,14 +162,16 @@ for target in "${selected[@]}"; do
           >"$scratch/fixtures.log" 2>&1; then
       echo "!! adplug_loaders-$family: a fixture of fuzz/corpus/adplug_loaders-$family does not load" >&2
       grep -v '^INFO\|^Running\|^Executed' "$scratch/fixtures.log" >&2
-      status=1
+      failed "fixtures-$family"
     fi
     replay=()
     [ "$which" = all ] && replay=(-runs=0)
     # shellcheck disable=SC2086
     mapfile -t seed_files < <(family_seeds $extensions)
     plant_seeds "adplug_loaders-$family" "${seed_files[@]}" "${fixtures[@]}"
-    fuzz_one "adplug_loaders-$family" "$seconds" "$binary" "${replay[@]}"
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    fuzz_one "adplug_loaders-$family" "$seconds" "$binary" "${replay[@]}" </dev/null &
   done < <(OPALSONG_ADPLUG_FAMILY=list "$binary")
+  wait
 done
-exit $status
+if compgen -G "$scratch/failed-*" >/dev/null; then exit 1; fi
