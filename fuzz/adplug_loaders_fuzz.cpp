@@ -11,18 +11,19 @@
 // from each loader (fp.extension in its load()): of the players whose extensions are not
 // claimed, msc and rix test none (rix only takes ".mkf" as a wrapped archive) and take
 // their inputs under a claimed name, ".raw"; adl, jbm, got, mus, mdi, vgm, sop and herad
-// refuse every other extension, so no file of the component reaches them today: they take
-// their inputs under their own extension, ready for the day it is claimed.
+// refuse every other extension, so no file of the component reaches them today (an .mdi
+// song under a claimed name plays, but through the MIDI player): they take their inputs
+// under their own extension, ready for the day it is claimed.
 //
 // The family comes from $OPALSONG_ADPLUG_FAMILY; "list" (or none) prints the families, one a
-// line with the extensions their player lists (the seeds' extensions), and stops. With
-// $OPALSONG_ADPLUG_MUST_LOAD set, an input the player refuses aborts, and each one it takes
-// prints the player's type: the check that a fixture made for the family is a song of it.
-// Companion files a loader needs beside the song (KSM's insts.dat, SCI's patch.003, ROL's
-// standard.bnk, MUS's timbre bank, Adlib Tracker's
-// instruments) are copied next to it from the folders of
-// $OPALSONG_ADPLUG_COMPANIONS (separated by ':') when given; the file itself goes into a
-// folder of its own under $TMPDIR (a RAM folder keeps the file system out of the profile).
+// line with their names and the other extensions their player lists (the seeds'), and stops.
+// With $OPALSONG_ADPLUG_MUST_LOAD set, an input the player refuses aborts, and each one it
+// takes prints the player's type: the check that a fixture made for the family is a song of
+// it. Companion files a loader needs beside the song (KSM's insts.dat, SCI's patch.003, ROL's
+// standard.bnk, MUS's timbre bank, Adlib Tracker's instruments) are copied next to it from
+// the folders of $OPALSONG_ADPLUG_COMPANIONS (separated by ':') when given; the file itself
+// goes into a folder of its own under $TMPDIR (a RAM folder keeps the file system out of the
+// profile).
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -282,9 +283,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!Chosen) {
     for (const Family& family : Families()) {
       std::printf("%s", family.name);
+      for (const char* extension : family.extensions) std::printf(" %s", extension);
       const CPlayerDesc* desc = CAdPlug::players.lookup_filetype(family.filetype);
       for (unsigned int j = 0; const char* listed = desc->get_extension(j); ++j) {
-        std::printf(" %s", listed + 1);
+        bool named = false;
+        for (const char* extension : family.extensions) named |= lstrcmpiA(extension, listed + 1) == 0;
+        if (!named) std::printf(" %s", listed + 1);
       }
       std::printf("\n");
     }
