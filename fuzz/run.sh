@@ -19,7 +19,9 @@
 # "adplug_loaders:FAMILY,FAMILY..." runs the families named.
 # OPALSONG_FUZZ_JOBS=N (N > 1) runs N processes in libFuzzer's fork mode, which goes on past a
 # fault and keeps each one. OPALSONG_FUZZ_PARALLEL=M runs M AdPlug families at a time (M times
-# N processes in all); the figures of each are its own line, as in turn.
+# N processes in all); the figures of each are its own line, as in turn. OPALSONG_FUZZ_RUNS=R
+# stops each run after R executions (the processes' sum in fork mode), if SECONDS have not
+# run out first.
 # OPALSONG_FUZZ_BUILD=FOLDER builds and runs in FOLDER instead of build-fuzz; a folder once
 # configured with -DOPALSONG_FUZZ_ADPLUG_TRACE_CMP=OFF keeps AdPlug's comparisons untraced,
 # which runs the families that walk long songs faster (fuzz/CMakeLists.txt says what it costs).
@@ -91,6 +93,8 @@ fuzz_one() {
   local options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$artifacts/" "$@")
   [ "$jobs" -gt 1 ] && options+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  [ -n "${OPALSONG_FUZZ_RUNS:-}" ] && [[ " $* " != *" -runs=0 "* ]] &&
+    options+=(-runs="$OPALSONG_FUZZ_RUNS")
   local before after result=ok
   before=$(find "$artifacts" -type f | wc -l)
   local what="for ${time}s"
