@@ -1,14 +1,29 @@
-// AdPlug's loaders and players on arbitrary bytes, one format family per run: the family's
-// loader reads the input from a file named with the family's extension, then everything the
-// component asks of a loaded player: songlength, the texts, every instrument name, and a few
-// ticks of rendering through both emulator cores. Any sanitizer report, crash or hang here is
-// a fault of AdPlug's (mended in third_party/adplug/patches).
+// AdPlug's players on arbitrary bytes, one format family (one entry of CAdPlug::players) per
+// run: the family's player loads the input from a file of the family's name, then everything
+// the component asks of a loaded player: songlength, the texts, every instrument name, and a
+// few ticks of rendering through both emulator cores. Any sanitizer report, crash or hang here
+// is a fault of AdPlug's (mended in third_party/adplug/patches).
+//
+// Every player of the list has a family, and the name it reads its input from is one the
+// component can hand it. CAdPlug::factory first offers a file to the players that list its
+// extension, then to every player in turn, so a claimed file that its own loader refuses
+// reaches each player whose load() does not test the extension. Which ones test it was read
+// from each loader (fp.extension in its load()): of the players whose extensions are not
+// claimed, msc and rix test none (rix only takes ".mkf" as a wrapped archive) and take
+// their inputs under a claimed name, ".raw"; adl, jbm, got, mus, mdi, vgm, sop and herad
+// refuse every other extension, so no file of the component reaches them today (an .mdi
+// song under a claimed name plays, but through the MIDI player): they take their inputs
+// under their own extension, ready for the day it is claimed.
 //
 // The family comes from $OPALSONG_ADPLUG_FAMILY; "list" (or none) prints the families, one a
-// line with their extensions, and stops. Companion files a loader needs beside the song
-// (KSM's insts.dat, SCI's patch.003, ROL's standard.bnk) are copied next to it from
-// $OPALSONG_ADPLUG_COMPANIONS when that folder is given; the file itself goes into a folder
-// of its own under $TMPDIR (a RAM folder keeps the file system out of the profile).
+// line with their names and the other extensions their player lists (the seeds'), and stops.
+// With $OPALSONG_ADPLUG_MUST_LOAD set, an input the player refuses aborts, and each one it
+// takes prints the player's type: the check that a fixture made for the family is a song of
+// it. Companion files a loader needs beside the song (KSM's insts.dat, SCI's patch.003, ROL's
+// standard.bnk, MUS's timbre bank, Adlib Tracker's instruments) are copied next to it from
+// the folders of $OPALSONG_ADPLUG_COMPANIONS (separated by ':') when given; the file itself
+// goes into a folder of its own under $TMPDIR (a RAM folder keeps the file system out of the
+// profile).
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -31,52 +46,71 @@
 
 namespace {
 
-// One AdPlug loader and the claimed extensions it serves. The file is named with the first.
+// How a family's player is reached from the component, and so the names its input may have.
+enum class Reach {
+  kClaimed,   // by its own extensions, which are claimed
+  kFallback,  // by the factory's second pass, under a claimed name its loader does not test
+  kOwn,       // not yet: its loader takes only its own extensions, none of them claimed
+};
+
+// One AdPlug player and the names it reads its input from. The file is named with the first.
 struct Family {
   const char* name;
   const char* filetype;  // CPlayerDesc::filetype in CAdPlug::players
+  Reach reach;
   std::vector<const char*> extensions;
 };
 
 const std::vector<Family>& Families() {
+  constexpr Reach kClaimed = Reach::kClaimed;
   static const std::vector<Family> families = {
-      {"hsc", "HSC-Tracker", {"hsc"}},
-      {"sng", "SNGPlay", {"sng"}},
-      {"imf", "Apogee IMF", {"imf", "wlf", "adlib"}},
-      {"a2m", "Adlib Tracker 2", {"a2m"}},
-      {"adtrack", "Adlib Tracker", {"sng"}},
-      {"amd", "AMUSIC", {"amd"}},
-      {"bam", "Bob's Adlib Music", {"bam"}},
-      {"cmf", "Creative Music File", {"cmf"}},
-      {"d00", "Packed EdLib", {"d00"}},
-      {"dfm", "Digital-FM", {"dfm"}},
-      {"hsp", "HSC Packed", {"hsp"}},
-      {"ksm", "Ken Silverman Music", {"ksm"}},
-      {"mad", "Mlat Adlib Tracker", {"mad"}},
-      {"mid", "MIDI", {"mid", "sci", "laa"}},
-      {"mkj", "MKJamz", {"mkj"}},
-      {"cff", "Boomtracker", {"cff"}},
-      {"dmo", "TwinTeam", {"dmo"}},
-      {"s3m", "Scream Tracker 3", {"s3m"}},
-      {"dtm", "DeFy Adlib Tracker", {"dtm"}},
-      {"fmc", "Faust Music Creator", {"sng"}},
-      {"mtk", "MPU-401 Trakker", {"mtk"}},
-      {"rad", "Reality Adlib Tracker", {"rad"}},
-      {"raw", "Raw AdLib Capture", {"raw"}},
-      {"sa2", "Surprise! Adlib Tracker", {"sat", "sa2"}},
-      {"bmf", "BMF Adlib Tracker", {"xad"}},
-      {"flash", "Flash", {"xad"}},
-      {"hybrid", "Hybrid", {"xad"}},
-      {"hyp", "Hypnosis", {"xad"}},
-      {"psi", "PSI", {"xad"}},
-      {"rat", "rat", {"xad"}},
-      {"lds", "LOUDNESS Sound System", {"lds"}},
-      {"u6m", "Ultima 6 Music", {"m"}},
-      {"rol", "Adlib Visual Composer", {"rol"}},
-      {"xsm", "eXtra Simple Music", {"xsm"}},
-      {"dro", "DOSBox Raw OPL v0.1", {"dro"}},
-      {"dro2", "DOSBox Raw OPL v2.0", {"dro"}},
-      {"cmfmacsopera", "SoundFX Macs Opera CMF", {"cmf"}},
+      {"hsc", "HSC-Tracker", kClaimed, {"hsc"}},
+      {"sng", "SNGPlay", kClaimed, {"sng"}},
+      {"imf", "Apogee IMF", kClaimed, {"imf", "wlf", "adlib"}},
+      {"a2m", "Adlib Tracker 2", kClaimed, {"a2m"}},
+      {"adtrack", "Adlib Tracker", kClaimed, {"sng"}},
+      {"amd", "AMUSIC", kClaimed, {"amd"}},
+      {"bam", "Bob's Adlib Music", kClaimed, {"bam"}},
+      {"cmf", "Creative Music File", kClaimed, {"cmf"}},
+      {"d00", "Packed EdLib", kClaimed, {"d00"}},
+      {"dfm", "Digital-FM", kClaimed, {"dfm"}},
+      {"hsp", "HSC Packed", kClaimed, {"hsp"}},
+      {"ksm", "Ken Silverman Music", kClaimed, {"ksm"}},
+      {"mad", "Mlat Adlib Tracker", kClaimed, {"mad"}},
+      {"mus", "AdLib MIDI/IMS Format", Reach::kOwn, {"mus", "ims"}},
+      {"mdi", "AdLib MIDIPlay File", Reach::kOwn, {"mdi"}},
+      {"mid", "MIDI", kClaimed, {"mid", "sci", "laa"}},
+      {"mkj", "MKJamz", kClaimed, {"mkj"}},
+      {"cff", "Boomtracker", kClaimed, {"cff"}},
+      {"dmo", "TwinTeam", kClaimed, {"dmo"}},
+      {"s3m", "Scream Tracker 3", kClaimed, {"s3m"}},
+      {"dtm", "DeFy Adlib Tracker", kClaimed, {"dtm"}},
+      {"fmc", "Faust Music Creator", kClaimed, {"sng"}},
+      {"mtk", "MPU-401 Trakker", kClaimed, {"mtk"}},
+      {"rad", "Reality Adlib Tracker", kClaimed, {"rad"}},
+      {"raw", "Raw AdLib Capture", kClaimed, {"raw"}},
+      {"sa2", "Surprise! Adlib Tracker", kClaimed, {"sat", "sa2"}},
+      {"bmf", "BMF Adlib Tracker", kClaimed, {"xad"}},
+      {"flash", "Flash", kClaimed, {"xad"}},
+      {"hybrid", "Hybrid", kClaimed, {"xad"}},
+      {"hyp", "Hypnosis", kClaimed, {"xad"}},
+      {"psi", "PSI", kClaimed, {"xad"}},
+      {"rat", "rat", kClaimed, {"xad"}},
+      {"lds", "LOUDNESS Sound System", kClaimed, {"lds"}},
+      {"u6m", "Ultima 6 Music", kClaimed, {"m"}},
+      {"rol", "Adlib Visual Composer", kClaimed, {"rol"}},
+      {"xsm", "eXtra Simple Music", kClaimed, {"xsm"}},
+      {"dro", "DOSBox Raw OPL v0.1", kClaimed, {"dro"}},
+      {"dro2", "DOSBox Raw OPL v2.0", kClaimed, {"dro"}},
+      {"msc", "Adlib MSC Player", Reach::kFallback, {"raw"}},
+      {"rix", "Softstar RIX OPL Music", Reach::kFallback, {"raw"}},
+      {"adl", "Westwood ADL", Reach::kOwn, {"adl"}},
+      {"jbm", "JBM Adlib Music", Reach::kOwn, {"jbm"}},
+      {"got", "God of Thunder Music", Reach::kOwn, {"got"}},
+      {"cmfmacsopera", "SoundFX Macs Opera CMF", kClaimed, {"cmf"}},
+      {"vgm", "Video Game Music", Reach::kOwn, {"vgm", "vgz"}},
+      {"sop", "Note Sequencer by sopepos", Reach::kOwn, {"sop"}},
+      {"herad", "Herbulot AdLib System", Reach::kOwn, {"hsq", "sqx", "sdb", "agd", "ha2"}},
   };
   return families;
 }
@@ -91,25 +125,43 @@ bool IsRow(const char* extension) {
   return false;
 }
 
-// Each family's extensions are claimed, and every claimed extension that an AdPlug loader
-// lists has the families of all such loaders: the table above can neither drift from the
-// claims nor leave a loader out.
+bool Lists(const CPlayerDesc* desc, const char* extension) {
+  for (unsigned int j = 0; const char* listed = desc->get_extension(j); ++j) {
+    if (lstrcmpiA(extension, listed + 1) == 0) return true;
+  }
+  return false;
+}
+
+// The table above can neither drift from the claims nor leave a player out: every player of
+// the list has a family; a claimed family's names are its player's own and claimed, a fallback
+// family's are claimed and not its player's, an unreached family's are its player's own and
+// not claimed; and every claimed extension that a player lists has that player's family.
 void CheckFamilies() {
   bool ok = true;
+  auto fail = [&ok](const char* what, const char* name, const char* detail) {
+    std::fprintf(stderr, "%s %s: %s\n", what, name, detail);
+    ok = false;
+  };
   for (const Family& family : Families()) {
-    if (CAdPlug::players.lookup_filetype(family.filetype) == nullptr) {
-      std::fprintf(stderr, "family %s: AdPlug has no loader \"%s\"\n", family.name,
-                   family.filetype);
-      ok = false;
+    const CPlayerDesc* desc = CAdPlug::players.lookup_filetype(family.filetype);
+    if (desc == nullptr) {
+      fail("family", family.name, "AdPlug has no such player");
+      continue;
     }
     for (const char* extension : family.extensions) {
-      if (!IsRow(extension)) {
-        std::fprintf(stderr, "family %s: .%s is not claimed\n", family.name, extension);
-        ok = false;
+      const bool claimed = IsRow(extension), own = Lists(desc, extension);
+      if (claimed != (family.reach != Reach::kOwn)) {
+        fail("family", family.name, claimed ? "a name is claimed" : "a name is not claimed");
+      }
+      if (own != (family.reach != Reach::kFallback)) {
+        fail("family", family.name, own ? "a name is its player's own" : "a name is not its player's");
       }
     }
   }
   for (const CPlayerDesc* desc : CAdPlug::players) {
+    bool has_family = false;
+    for (const Family& family : Families()) has_family |= desc->filetype == family.filetype;
+    if (!has_family) fail("player", desc->filetype.c_str(), "has no family");
     for (unsigned int j = 0; const char* listed = desc->get_extension(j); ++j) {
       if (!IsRow(listed + 1)) continue;
       bool covered = false;
@@ -119,11 +171,7 @@ void CheckFamilies() {
           if (lstrcmpiA(extension, listed + 1) == 0) covered = true;
         }
       }
-      if (!covered) {
-        std::fprintf(stderr, "claimed %s of loader \"%s\" has no family\n", listed,
-                     desc->filetype.c_str());
-        ok = false;
-      }
+      if (!covered) fail("claimed", listed, "its player's family does not read it");
     }
   }
   if (!ok) std::abort();
@@ -184,6 +232,7 @@ CPlayers ChosenPlayers;
 std::string Folder;  // this process's own, under $TMPDIR
 std::string SongPath;
 BothCores* Cores = nullptr;
+bool MustLoad = false;
 
 void RemoveFolder() {
   if (Folder.empty()) return;
@@ -203,16 +252,24 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   return std::fclose(file) == 0 && whole;
 }
 
-void CopyCompanion(const char* from_folder, const char* name, const std::string& as) {
-  const std::string from = std::string(from_folder) + "/" + name;
-  FILE* file = std::fopen(from.c_str(), "rb");
-  if (!file) return;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  if (!WriteFile(Folder + "/" + as, bytes.data(), bytes.size())) std::abort();
+// Copies `name` from the first of `folders` (separated by ':') that holds it, as `as` beside
+// the song.
+void CopyCompanion(const std::string& folders, const char* name, const std::string& as) {
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string from = folders.substr(start, end - start) + "/" + name;
+    start = end + 1;
+    FILE* file = std::fopen(from.c_str(), "rb");
+    if (!file) continue;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    if (!WriteFile(Folder + "/" + as, bytes.data(), bytes.size())) std::abort();
+    return;
+  }
 }
 
 }  // namespace
@@ -227,6 +284,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const Family& family : Families()) {
       std::printf("%s", family.name);
       for (const char* extension : family.extensions) std::printf(" %s", extension);
+      const CPlayerDesc* desc = CAdPlug::players.lookup_filetype(family.filetype);
+      for (unsigned int j = 0; const char* listed = desc->get_extension(j); ++j) {
+        bool named = false;
+        for (const char* extension : family.extensions) named |= lstrcmpiA(extension, listed + 1) == 0;
+        if (!named) std::printf(" %s", listed + 1);
+      }
       std::printf("\n");
     }
     std::exit(wanted && std::strcmp(wanted, "list") == 0 ? 0 : 2);
@@ -238,13 +301,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(&pattern[0])) std::abort();
   Folder = pattern;
   std::atexit(RemoveFolder);
-  // SCI looks for the first three letters of the song's name before "patch.003".
+  // SCI looks for the first three letters of the song's name before "patch.003"; MUS for
+  // its timbre bank and Adlib Tracker for its instruments under the song's own name.
   SongPath = Folder + "/ice" + "." + Chosen->extensions.front();
   if (const char* companions = std::getenv("OPALSONG_ADPLUG_COMPANIONS")) {
     CopyCompanion(companions, "insts.dat", "insts.dat");
     CopyCompanion(companions, "standard.bnk", "standard.bnk");
     CopyCompanion(companions, "icepatch.003", "icepatch.003");
+    CopyCompanion(companions, "lines1.snd", "ice.snd");
+    CopyCompanion(companions, "adtrack.ins", "ice.ins");
   }
+  MustLoad = std::getenv("OPALSONG_ADPLUG_MUST_LOAD") != nullptr;
   Cores = new BothCores(kRate);
   return 0;
 }
@@ -256,6 +323,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SwitchedOpl opl;
   opl.Use(&silent);
   CPlayer* player = CAdPlug::factory(SongPath, &opl, ChosenPlayers, CProvider_Filesystem());
+  if (MustLoad) {
+    if (!player) {
+      std::fprintf(stderr, "%s refuses this input of %zu bytes\n", Chosen->filetype, size);
+      std::abort();
+    }
+    std::fprintf(stderr, "loads as \"%s\"\n", player->gettype().c_str());
+  }
   if (!player) return 0;
 
   // What the component's track information reads, in its order.

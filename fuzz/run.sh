@@ -6,26 +6,36 @@
 #   fuzz/run.sh all SECONDS       every target, SECONDS each
 #   fuzz/run.sh list              the target names
 #
-# adplug_loaders runs once per format family (one AdPlug loader each): "adplug_loaders" runs
-# every family for SECONDS, "adplug_loaders:FAMILY" one of them. Its seeds are read in place:
-# the songs of ../shared/corpus, the files of ../shared/hostile and of tests/data/adplug-crashes
-# with the family's extensions, and fuzz/corpus/adplug_loaders-FAMILY if made. Under "all"
+# adplug_loaders runs once per format family (one AdPlug player each): "adplug_loaders" runs
+# every family for SECONDS, "adplug_loaders:FAMILY" one of them. Its seeds are the songs of
+# ../shared/corpus and ../shared/players, the files of ../shared/hostile and of
+# tests/data/adplug-crashes with the extensions the family's player lists, and the fixtures
+# of fuzz/corpus/adplug_loaders-FAMILY (fuzz/make_seeds.py writes them, and the short round
+# checks that the family's player loads each one). Under "all"
 # (the short round of ./test.sh) each family only replays its seeds, without mutating them:
 # AdPlug may hold faults not found yet (and those found and not mended are listed in
 # fuzz/adplug_loaders.open), and a round that met one by chance would fail one run in some;
 # the seeds hold every fault that is mended, so the round checks that each stays mended.
+# "adplug_loaders:FAMILY,FAMILY..." runs the families named.
 # OPALSONG_FUZZ_JOBS=N (N > 1) runs N processes in libFuzzer's fork mode, which goes on past a
-# fault and keeps each one.
+# fault and keeps each one. OPALSONG_FUZZ_PARALLEL=M runs M AdPlug families at a time (M times
+# N processes in all); the figures of each are its own line, as in turn. OPALSONG_FUZZ_RUNS=R
+# stops each run after R executions (the processes' sum in fork mode), if SECONDS have not
+# run out first.
 # OPALSONG_FUZZ_BUILD=FOLDER builds and runs in FOLDER instead of build-fuzz; a folder once
 # configured with -DOPALSONG_FUZZ_ADPLUG_TRACE_CMP=OFF keeps AdPlug's comparisons untraced,
 # which runs the families that walk long songs faster (fuzz/CMakeLists.txt says what it costs).
 #
-# A run starts from the seeds in fuzz/corpus/TARGET (left as made) and keeps what it finds
-# in build-fuzz/fuzz-corpus/TARGET, so a later run goes on from there. A fault stops the
+# Before each run the target's seeds are copied into build-fuzz/fuzz-corpus/TARGET under
+# their SHA-1, the name libFuzzer gives the units it keeps there, so each is held once and a
+# run starts from them in either mode (fork mode ignores -seed_inputs). The run keeps what it
+# finds there too, so a later run goes on from it. A fault stops the
 # target, leaves the input in build-fuzz/fuzz-artifacts/TARGET/ and makes the script fail;
 # replay it with build-fuzz/fuzz/fuzz_TARGET FILE (adplug_loaders: with
-# OPALSONG_ADPLUG_FAMILY=FAMILY and OPALSONG_ADPLUG_COMPANIONS=../shared/corpus). Each run
-# appends one line of figures to build-fuzz/fuzz-figures.txt.
+# OPALSONG_ADPLUG_FAMILY=FAMILY and
+# OPALSONG_ADPLUG_COMPANIONS=../shared/corpus:../shared/players:fuzz/corpus/adplug_companions).
+# Each run appends one line of figures to build-fuzz/fuzz-figures.txt: the seeds the run
+# started from as libFuzzer counted them, its executions, and the coverage it ended at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +43,7 @@ targets=(settings_restore path_claims gcvt archive_staging block_schedule adplug
 build=${OPALSONG_FUZZ_BUILD:-build-fuzz}
 shared=$(cd .. && pwd)/shared
 jobs=${OPALSONG_FUZZ_JOBS:-1}
+parallel=${OPALSONG_FUZZ_PARALLEL:-1}
 
 usage() {
   echo "usage: fuzz/run.sh TARGET|all SECONDS   (targets: ${targets[*]})" >&2
@@ -60,29 +71,43 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 scratch=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$scratch"' EXIT
 
-status=0
-# fuzz_one NAME SECONDS BINARY SEED_DIR [OPTION...]: one run, its figures appended.
+# A run that fails leaves a mark here, so that runs made in the background count too.
+failed() { touch "$scratch/failed-$1"; }
+
+# plant_seeds NAME FILE...: the files copied into the run's corpus folder under their SHA-1.
+plant_seeds() {
+  local corpus=$build/fuzz-corpus/$1 file sum; shift
+  mkdir -p "$corpus"
+  for file in "$@"; do
+    sum=$(sha1sum <"$file")
+    [ -e "$corpus/${sum%% *}" ] || cp "$file" "$corpus/${sum%% *}"
+  done
+}
+
+# fuzz_one NAME SECONDS BINARY [OPTION...]: one run from the corpus folder, its figures appended.
 fuzz_one() {
-  local name=$1 time=$2 binary=$3 seeds=$4; shift 4
+  local name=$1 time=$2 binary=$3; shift 3
   local corpus=$build/fuzz-corpus/$name artifacts=$build/fuzz-artifacts/$name
   local log=$build/fuzz-logs/$name.log
-  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")" "$seeds"
+  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   local options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$artifacts/" "$@")
   [ "$jobs" -gt 1 ] && options+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  [ -n "${OPALSONG_FUZZ_RUNS:-}" ] && [[ " $* " != *" -runs=0 "* ]] &&
+    options+=(-runs="$OPALSONG_FUZZ_RUNS")
   local before after result=ok
   before=$(find "$artifacts" -type f | wc -l)
   local what="for ${time}s"
   [[ " $* " == *" -runs=0 "* ]] && what="over its seeds only"
   echo "== fuzz $name $what"
-  TMPDIR=$scratch "$binary" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1 || result=FAULT
+  TMPDIR=$scratch "$binary" "${options[@]}" "$corpus" >"$log" 2>&1 || result=FAULT
   after=$(find "$artifacts" -type f | wc -l)
   [ "$after" -gt "$before" ] && result=FAULT
   if [ $result = FAULT ]; then
-    status=1
+    failed "$name"
     tail -n 60 "$log" >&2
   fi
-  local runs rate
+  local runs rate seeds coverage
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   if [ -z "$runs" ]; then  # fork mode: the parent's last progress line
@@ -91,23 +116,31 @@ fuzz_one() {
     elapsed=$(sed -n 's/^#[0-9]*: .* time: \([0-9]*\)s.*/\1/p' "$log" | tail -n 1)
     [ -n "$runs" ] && [ "${elapsed:-0}" -gt 0 ] && rate=$((runs / elapsed))
   fi
+  # What the run started from, as its first status line says: the files of the corpus folder
+  # (one process), or those of them that the first merge kept (fork mode).
+  seeds=$(sed -n 's/^INFO: seed corpus: files: \([0-9]*\) .*/\1/p
+    s/^INFO: -fork=[0-9]*: \([0-9]*\) seed inputs.*/\1/p' "$log" | head -n 1)
+  # The last status line's coverage: "cov" (covered points; one process and fork mode count
+  # them differently, so compare a family only with itself) and "ft" (features, the same in
+  # both modes).
+  coverage=$(sed -n 's/^#[0-9]*:*[[:space:]].*cov: \([0-9]*\) ft: \([0-9]*\) .*/\1 \2/p' "$log" |
+    tail -n 1)
+  [ -n "$coverage" ] || coverage="? ?"
   local units
   units=$(find "$corpus" -type f | wc -l)
-  local line="$(date -u +%Y-%m-%dT%H:%MZ) $name seconds=$time executions=${runs:-?} per_second=${rate:-?} corpus=$units faults=$((after - before)) result=$result"
+  local line="$(date -u +%Y-%m-%dT%H:%MZ) $name seconds=$time seeds=${seeds:-0} executions=${runs:-?} per_second=${rate:-?} coverage=${coverage% *} features=${coverage#* } corpus=$units faults=$((after - before)) result=$result"
   echo "$line" | tee -a "$build/fuzz-figures.txt"
 }
 
-# family_seeds FAMILY EXTENSIONS...: the files of ../shared with those extensions.
+# family_seeds EXTENSIONS...: the files of ../shared and of the kept inputs with those extensions.
 family_seeds() {
-  local extension file list=()
-  shift
+  local extension file
   for extension in "$@"; do
-    for file in "$shared"/corpus/* "$shared"/hostile/* tests/data/adplug-crashes/*; do
-      [[ ${file,,} == *."$extension" ]] && list+=("$file")
+    for file in "$shared"/corpus/* "$shared"/players/* "$shared"/hostile/* \
+        tests/data/adplug-crashes/*; do
+      [[ ${file,,} == *."$extension" ]] && echo "$file"
     done
   done
-  local IFS=,
-  echo "${list[*]}"
 }
 
 for target in "${selected[@]}"; do
@@ -117,18 +150,32 @@ for target in "${selected[@]}"; do
     continue
   fi
   if [ "${target%%:*}" != adplug_loaders ]; then
-    fuzz_one "$target" "$seconds" "$binary" "fuzz/corpus/$target"
+    plant_seeds "$target" fuzz/corpus/"$target"/*
+    fuzz_one "$target" "$seconds" "$binary"
     continue
   fi
-  export OPALSONG_ADPLUG_COMPANIONS=$shared/corpus
+  export OPALSONG_ADPLUG_COMPANIONS=$shared/corpus:$shared/players:$PWD/fuzz/corpus/adplug_companions
   while read -r family extensions; do
-    [ "$target" = adplug_loaders ] || [ "$target" = "adplug_loaders:$family" ] || continue
+    [ "$target" = adplug_loaders ] || [[ ,${target#*:}, == *,"$family",* ]] || continue
+    export OPALSONG_ADPLUG_FAMILY=$family
+    fixtures=()
+    [ -d "fuzz/corpus/adplug_loaders-$family" ] && fixtures=(fuzz/corpus/adplug_loaders-"$family"/*)
+    # A fixture made for the family that its player refuses would seed nothing.
+    if [ ${#fixtures[@]} -gt 0 ] &&
+        ! OPALSONG_ADPLUG_MUST_LOAD=1 TMPDIR=$scratch "$binary" "${fixtures[@]}" \
+          >"$scratch/fixtures.log" 2>&1; then
+      echo "!! adplug_loaders-$family: a fixture of fuzz/corpus/adplug_loaders-$family does not load" >&2
+      grep -v '^INFO\|^Running\|^Executed' "$scratch/fixtures.log" >&2
+      failed "fixtures-$family"
+    fi
     replay=()
     [ "$which" = all ] && replay=(-runs=0)
     # shellcheck disable=SC2086
-    seeds=$(family_seeds "$family" $extensions)
-    OPALSONG_ADPLUG_FAMILY=$family fuzz_one "adplug_loaders-$family" "$seconds" \
-      "$binary" "fuzz/corpus/adplug_loaders-$family" ${seeds:+-seed_inputs="$seeds"} "${replay[@]}"
+    mapfile -t seed_files < <(family_seeds $extensions)
+    plant_seeds "adplug_loaders-$family" "${seed_files[@]}" "${fixtures[@]}"
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    fuzz_one "adplug_loaders-$family" "$seconds" "$binary" "${replay[@]}" </dev/null &
   done < <(OPALSONG_ADPLUG_FAMILY=list "$binary")
+  wait
 done
-exit $status
+if compgen -G "$scratch/failed-*" >/dev/null; then exit 1; fi
