@@ -5,11 +5,12 @@
 //
 // Input, byte by byte:
 //   0  flags: bit 0 open a decoder instance (else stage only), bit 1 reads of the track fail,
-//      bit 2 reads of the companion fail (staging) or the second core (open), bit 3 writes
-//      fail after byte 1 x 97 bytes, bit 4 the track reports the size in bytes 2-5, bit 5 a
+//      bit 2 reads of the companion fail (staging) or the second core (open), bit 3 no file
+//      of the temporary folder grows past byte 1 x 97 bytes (a copy that would is cut there
+//      and its write fails), bit 4 the track reports the size in bytes 2-5, bit 5 a
 //      companion is there (staging) or the file is enumerated too (open), bits 6-7 the open
 //      flags (0 information, 1 decoding, 2 and 3 both)
-//   1  where writes fail;  2-5  reported size: below 2^31 its low 24 bits, else 2^32 and up
+//   1  the file-size limit;  2-5  reported size: below 2^31 its low 24 bits, else 2^32 and up
 //   6  name length n, then n name bytes (up to the first zero byte)
 //   then, staging: the member's content; opening: an EdLib song (a subsong-count byte, one
 //   rows byte per subsong, a timer byte, a seek byte, then title and author bytes), and the
@@ -32,10 +33,10 @@
 #include "decoder/extension_claims.h"
 #include "decoder/staging.h"
 #include "decoder/subsong_enumerator.h"
-#include "platform/files.h"
 #include "platform/text_compare.h"
 #include "settings/integer_setting.h"
 #include "support/d00_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
 
@@ -101,6 +102,11 @@ std::string Delivered(const std::string& content, bool report_size, uint64_t rep
   return content.substr(0, static_cast<size_t>(reported_size));
 }
 
+// Whether a copy of `bytes` bytes is written whole under the file-size limit.
+bool WritesFit(const Faults& faults, size_t bytes) {
+  return !faults.fail_writes || bytes <= faults.write_limit;
+}
+
 // Whether staging of this member must succeed: a name that can be a file's, bytes to copy,
 // and no fault in the way.
 bool MustStage(const std::string& name, size_t delivered, const Faults& faults, bool reads_fail) {
@@ -109,8 +115,7 @@ bool MustStage(const std::string& name, size_t delivered, const Faults& faults, 
   }
   if (name.size() > kSurelyCreatableName || reads_fail || delivered == 0) return false;
   if (faults.report_size && faults.reported_size > UINT32_MAX) return false;
-  // An armed write failure fails every write, however short.
-  return !faults.fail_writes;
+  return WritesFit(faults, delivered);
 }
 
 void CheckCopy(const TextBuffer& copy, const std::string& name, const std::string& bytes,
@@ -167,7 +172,7 @@ void StageOnly(TestHost& host, const std::string& path, Reader& in, const Faults
     if (companion_ok && copies.StagedCompanionPath.Empty()) Fail("companion not staged");
     if (!copies.StagedCompanionPath.Empty()) {
       if (companion_name.empty()) Fail("a companion was staged for ." + extension);
-      if (!faults.fail_writes) {
+      if (WritesFit(faults, companion_bytes.size())) {
         CheckCopy(copies.StagedCompanionPath, companion_name, companion_bytes, "companion");
       }
     }
@@ -274,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InstalledTestHost host;
     if (faults.fail_track_reads) host.FailReadOf(path);
     if (faults.report_size && !open) host.ReportSizeOf(path, faults.reported_size);
-    if (faults.fail_writes) SetWriteFailureForTesting(faults.write_limit);
+    if (faults.fail_writes) LimitTemporaryFileSize(faults.write_limit);
     if (open) {
       static const OpenFlags kOpenFlags[] = {kOpenFillInfo, kOpenDecode, kOpenFillInfo | kOpenDecode,
                                             kOpenFillInfo | kOpenDecode};
@@ -283,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       StageOnly(host, path, in, faults, (flags & 0x20) != 0);
     }
-    SetWriteFailureForTesting(-1);
+    LimitTemporaryFileSize(-1);
 
     if (host.OutstandingReferences() != 0) {
       Fail(std::to_string(host.OutstandingReferences()) + " host objects still held");

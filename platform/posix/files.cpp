@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +13,6 @@ namespace {
 
 using platform_detail::DescriptorFromHandle;
 
-// Bytes a WriteFile may write before it fails; -1 writes normally.
-std::atomic<long long> g_write_failure_after{-1};
-
 constexpr char kMkdtempPattern[] = "XXXXXX";
 
 }  // namespace
@@ -26,17 +22,10 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void
   const int descriptor = DescriptorFromHandle(file);
   if (descriptor < 0 || overlapped || (!bytes && count > 0)) return 0;
 
-  // The test seam stands for a full disk: what fits is written, then the call fails.
-  const long long fail_after = g_write_failure_after.load();
-  size_t allowed = count;
-  if (fail_after >= 0 && static_cast<unsigned long long>(fail_after) < count) {
-    allowed = static_cast<size_t>(fail_after);
-  }
-
   const char* next = static_cast<const char*>(bytes);
   size_t done = 0;
-  while (done < allowed) {
-    const ssize_t result = ::write(descriptor, next + done, allowed - done);
+  while (done < count) {
+    const ssize_t result = ::write(descriptor, next + done, count - done);
     if (result < 0) {
       if (errno == EINTR) continue;
       break;
@@ -45,10 +34,6 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void
     done += static_cast<size_t>(result);
   }
   if (written) *written = static_cast<DWORD>(done);
-  if (fail_after >= 0) {
-    errno = ENOSPC;
-    return 0;
-  }
   return done == count ? 1 : 0;
 }
 
@@ -111,8 +96,4 @@ BOOL CreatePrivateFolder(const char* parent, const char* prefix, char* path_out,
     return 0;
   }
   return 1;
-}
-
-void SetWriteFailureForTesting(long long fail_after) {
-  g_write_failure_after.store(fail_after < 0 ? -1 : fail_after);
 }

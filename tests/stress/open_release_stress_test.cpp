@@ -17,7 +17,7 @@
 #include "decoder/adlib_input.h"
 #include "decoder/emulator_slot.h"
 #include "decoder/subsong_enumerator.h"
-#include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "support/d00_fixture.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
@@ -159,9 +159,9 @@ TEST_F(StressTest, OpenAndReleaseCyclesThroughEveryOutcome) {
       }
       case 6: {  // failed write: the copy cannot be written; the partial one goes at release
         kind = "failed write";
-        SetWriteFailureForTesting(cycle % 3 == 0 ? 0 : 16);
+        LimitTemporaryFileSize(cycle % 3 == 0 ? 0 : 16);
         AdlibInput* input = Open(Member("songs/three.d00"), kOpenDecode, &opened);
-        SetWriteFailureForTesting(-1);
+        LimitTemporaryFileSize(-1);
         EXPECT_FALSE(opened);
         want_messages.push_back(kWriteFileErrorMessage);
         EXPECT_TRUE(ReleasedForGood(input));

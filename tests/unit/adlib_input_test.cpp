@@ -17,7 +17,7 @@
 #include "component/module_values.h"
 #include "decoder/emulator_slot.h"
 #include "host/class_guids.h"
-#include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "settings/integer_setting.h"
 #include "support/d00_fixture.h"
 #include "support/input_ref.h"
@@ -424,14 +424,14 @@ TEST_F(DecoderTest, FailedWriteOfTheCompanionIsReportedAndTheOpenGoesOn) {
   ASSERT_TRUE(host.AddArchiveMemberFromFile("/a.zip", "ken/insts.dat", bank));
   host.on_open = [](const std::string& path) {
     if (path.size() > 9 && path.compare(path.size() - 9, 9, "insts.dat") == 0) {
-      SetWriteFailureForTesting(100);
+      LimitTemporaryFileSize(100);
     }
   };
   {
     InputRef input = NewInput();
     const bool opened =
         Open(*input, TestHost::MemberPath("/a.zip", "ken/BEGIN.KSM"), kOpenFillInfo);
-    SetWriteFailureForTesting(-1);
+    LimitTemporaryFileSize(-1);
     EXPECT_EQ(MessagesSaying(kWriteFileErrorMessage), 1u);
     EXPECT_EQ(host.Messages().size(), 1u);
     ASSERT_FALSE(input->Staged.StagedCompanionPath.Empty());

@@ -13,6 +13,7 @@
 #include "host/utf8api.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "support/test_host.h"
 
 namespace {
@@ -62,10 +63,10 @@ mode_t PermissionsOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-// Resets the write-failure seam however the test ends.
+// Lifts the file-size limit however the test ends.
 class WriteFailureGuard {
  public:
-  ~WriteFailureGuard() { SetWriteFailureForTesting(-1); }
+  ~WriteFailureGuard() { LimitTemporaryFileSize(-1); }
 };
 
 TEST(TempPath, FromTheEnvironment) {
@@ -237,35 +238,56 @@ TEST_F(FileTest, ZeroBytesIsASuccessfulWrite) {
   EXPECT_TRUE(CloseHandle(file));
 }
 
-TEST_F(FileTest, WriteFailureSeamWritesItsAllowanceThenFails) {
+// What the tests of failed copies stand on: the file-size limit (support/file_size_limit.h)
+// holds a file inside the temporary folder to it, written through WriteFile as the component
+// writes its copies, and leaves a file elsewhere alone.
+TEST_F(FileTest, TemporaryFileLimitKeepsWhatFitsThenFails) {
   WriteFailureGuard guard;
+  // The temporary folder is a folder inside the test's own, so that a file can lie beside it.
+  const std::string folder = PathOf("temporary");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  temp.PointTmpdirAt(folder);
   const struct {
-    long long fail_after;
-    DWORD count;
-    DWORD expected_written;
+    long long limit;
+    bool first_ok;  // each write is 10 bytes
+    DWORD first_written;
+    bool second_ok;
+    DWORD second_written;
   } cases[] = {
-      // fail_after, count, expected_written
-      {0, 10, 0},
-      {3, 10, 3},
-      {10, 10, 10},
-      {100, 10, 10},  // even a write that fits fails while the seam is set
+      // limit, first write: ok, written; second write: ok, written
+      {0, false, 0, false, 0},
+      {3, false, 3, false, 0},
+      {10, true, 10, false, 0},
+      {15, true, 10, false, 5},
+      {100, true, 10, true, 10},
   };
   for (const auto& c : cases) {
-    const std::string path = PathOf("seam");
+    const std::string path = folder + "/limited";
     const HANDLE file = CreateForWriting(path);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    SetWriteFailureForTesting(c.fail_after);
+    LimitTemporaryFileSize(c.limit);
     DWORD written = 99;
-    EXPECT_FALSE(WriteFile(file, "0123456789", c.count, &written, nullptr)) << c.fail_after;
-    EXPECT_EQ(c.expected_written, written) << c.fail_after;
-    SetWriteFailureForTesting(-1);
+    EXPECT_EQ(c.first_ok, !!WriteFile(file, "0123456789", 10, &written, nullptr)) << c.limit;
+    EXPECT_EQ(c.first_written, written) << c.limit;
+    written = 99;
+    EXPECT_EQ(c.second_ok, !!WriteFile(file, "abcdefghij", 10, &written, nullptr)) << c.limit;
+    EXPECT_EQ(c.second_written, written) << c.limit;
+    LimitTemporaryFileSize(-1);
     ASSERT_TRUE(CloseHandle(file));
     std::string content;
     ASSERT_TRUE(ReadLocalFile(path, &content));
-    EXPECT_EQ(std::string("0123456789", c.expected_written), content) << c.fail_after;
+    EXPECT_EQ(std::string("0123456789abcdefghij", c.first_written + c.second_written), content)
+        << c.limit;
   }
-  // Back to normal.
-  const HANDLE file = CreateForWriting(PathOf("normal"));
+
+  // Outside the temporary folder, and inside it once the limit is lifted, files grow freely.
+  LimitTemporaryFileSize(0);
+  const HANDLE outside = CreateForWriting(PathOf("outside"));
+  ASSERT_NE(INVALID_HANDLE_VALUE, outside);
+  EXPECT_TRUE(WriteFile(outside, "abc", 3, nullptr, nullptr));
+  EXPECT_TRUE(CloseHandle(outside));
+  LimitTemporaryFileSize(-1);
+  const HANDLE file = CreateForWriting(folder + "/normal");
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
   EXPECT_TRUE(WriteFile(file, "abc", 3, nullptr, nullptr));
   EXPECT_TRUE(CloseHandle(file));

@@ -11,7 +11,7 @@
 
 #include "component/module_values.h"
 #include "decoder/staging_provider.h"
-#include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "support/test_host.h"
 
 namespace {
@@ -76,7 +76,7 @@ class StagingTest : public HostedTest {
  protected:
   void TearDown() override {
     copies.Delete();
-    SetWriteFailureForTesting(-1);
+    LimitTemporaryFileSize(-1);
     EXPECT_TRUE(temp.LeftEmpty());
   }
   StagedCopies copies;
@@ -239,9 +239,9 @@ TEST_F(StagingTest, CopyThatCannotBeCreatedLeavesOnlyTheFolderForDelete) {
 TEST_F(StagingTest, FailedWriteIsReportedAndThePartialCopyDeleted) {
   SetComponentLabel("foo_opalsong");
   host.AddArchiveMember(kArchive, "tune.hsc", std::string(1000, 'x'));
-  SetWriteFailureForTesting(10);
+  LimitTemporaryFileSize(10);
   EXPECT_FALSE(ResolveTrackFile(MemberPath("tune.hsc").c_str(), copies, local));
-  SetWriteFailureForTesting(-1);
+  LimitTemporaryFileSize(-1);
   SetComponentLabel(nullptr);
 
   auto messages = host.Messages();
@@ -428,9 +428,9 @@ TEST_F(ProviderTest, FailedWriteOfAnAskedSiblingIsReportedAndAnswersNone) {
   const std::string folder = StageSong();
   const std::string host_path = MemberPath("dir/song.rol");
   const StagingFileProvider provider(host_path.c_str(), copies, true);
-  SetWriteFailureForTesting(2);
+  LimitTemporaryFileSize(2);
   EXPECT_EQ(LoaderOpen(provider, folder + "/standard.bnk"), "(none)");
-  SetWriteFailureForTesting(-1);
+  LimitTemporaryFileSize(-1);
   const std::vector<ConsoleRecord> messages = host.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, kWriteFileErrorMessage);

@@ -12,8 +12,8 @@
 #include "component/host_access.h"
 #include "component/module_values.h"
 #include "decoder/adlib_input.h"
-#include "platform/files.h"
 #include "support/d00_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/input_ref.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
@@ -25,7 +25,7 @@ using Entries = std::vector<std::pair<std::string, int32_t>>;
 class SubsongEnumeratorTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetWriteFailureForTesting(-1);
+    LimitTemporaryFileSize(-1);
     EXPECT_TRUE(temp.LeftEmpty());
     EXPECT_EQ(host.OutstandingReferences(), 0);
   }
@@ -119,7 +119,7 @@ TEST_F(SubsongEnumeratorTest, MemberThatCannotBeStagedGivesNothingAndLeavesNothi
   // A copy cut short by a failed write is not loaded, even if AdPlug could read what is left.
   const std::string member = TestHost::MemberPath("/a.zip", "three.d00");
   host.AddArchiveMember("/a.zip", "three.d00", ThreeSubsongs());
-  SetWriteFailureForTesting(static_cast<long long>(ThreeSubsongs().size()) - 1);
+  LimitTemporaryFileSize(static_cast<long long>(ThreeSubsongs().size()) - 1);
   EXPECT_EQ(enumerator.Enumerate(member.c_str(), &receiver, nullptr), 0);
   EXPECT_EQ(host.Messages().size(), 1u);
   EXPECT_EQ(host.Messages()[0].text, kWriteFileErrorMessage);

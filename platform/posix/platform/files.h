@@ -15,8 +15,3 @@ BOOL CloseHandle(HANDLE file);
 
 // Removes an empty folder; answers non-zero on success.
 BOOL RemoveDirectoryA(const char* path);
-
-// Test seam: while `fail_after` is non-negative, every WriteFile writes at most that many
-// bytes and then fails (even when the bytes asked for fit), as a full disk would. -1 (the
-// default) writes normally. Process-wide.
-void SetWriteFailureForTesting(long long fail_after);
