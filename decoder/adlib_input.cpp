@@ -52,12 +52,10 @@ ServiceBase* AdlibInput::QueryService(const GUID* class_guid) {
 }
 
 void AdlibInput::Close() {
-  delete Player;
-  Player = nullptr;
+  Player.reset();
   ProcessEmulatorSlot.Release(this);
   DecodingEmulator = nullptr;
-  delete SilentEmulator;
-  SilentEmulator = nullptr;
+  SilentEmulator.reset();
   Staged.Delete();
 }
 
@@ -67,8 +65,7 @@ bool AdlibInput::OpenTrack(HostFile* /*reader*/, TrackInfo* info, OpenFlags flag
   } catch (...) {
     // Out of memory inside AdPlug (or our texts): the open fails as "no memory" would. A
     // player interrupted half-way cannot be trusted with blocks; close still frees the rest.
-    delete Player;
-    Player = nullptr;
+    Player.reset();
     return false;
   }
 }
@@ -99,9 +96,9 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, OpenFlags flags) {
     }
     emulator = DecodingEmulator;
   } else {
-    SilentEmulator = new (std::nothrow) CSilentopl;
+    SilentEmulator.reset(new (std::nothrow) CSilentopl);
     if (!SilentEmulator) return false;
-    emulator = SilentEmulator;
+    emulator = SilentEmulator.get();
   }
 
   // 2. The local file; archive members (and their companions) are staged.
@@ -117,8 +114,8 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, OpenFlags flags) {
   std::string storage;
   const std::string* adplug_path = AdplugPathOf(local_path, Staged, storage);
   if (!adplug_path) return false;
-  Player = CAdPlug::factory(*adplug_path, emulator, CAdPlug::players,
-                            StagingFileProvider(path, Staged, true));
+  Player.reset(CAdPlug::factory(*adplug_path, emulator, CAdPlug::players,
+                                StagingFileProvider(path, Staged, true)));
   if (!Player) return false;
 
   // 4. Entry k of a subsong enumeration plays AdPlug subsong k - 1; 0 stands for subsong 0.
@@ -129,10 +126,7 @@ bool AdlibInput::OpenTrackSteps(TrackInfo* info, OpenFlags flags) {
   if (flags & kOpenFillInfo) FillTrackInfo(info);
 
   // 6. The first tick falls one whole interval after the start of the first block.
-  if (decoding) {
-    RateFixed = RateFixedOf(SampleRate);
-    ScheduleTick(TickInterval(RateFixed, Player->getrefresh()), TickAccumulator, TickOverflow);
-  }
+  if (decoding) StartTickSchedule(Blocks, SampleRate, Player->getrefresh());
   return true;
 }
 
@@ -174,13 +168,12 @@ int32_t AdlibInput::get_samples_pcm(void** buffer, int32_t* byte_count, int32_t*
     ConsoleMessage(kMessageLevel, kNotStartedMessage);
     return -1;
   }
-  if (EndReached) return 0;
+  if (Blocks.EndReached) return 0;
   try {
-    RenderBlock(*DecodingEmulator, *Player, RateFixed, TickAccumulator, TickOverflow, EndReached,
-                SampleBuffer);
+    RenderBlock(*DecodingEmulator, *Player, Blocks, SampleBuffer);
   } catch (...) {
     // Out of memory inside AdPlug: the song cannot go on.
-    EndReached = true;
+    Blocks.EndReached = true;
     return 0;
   }
   if (buffer) *buffer = SampleBuffer;
@@ -198,7 +191,7 @@ bool AdlibInput::Seek(double seconds) {
   try {
     Player->seek(SeekMilliseconds(seconds));
   } catch (...) {
-    EndReached = true;
+    Blocks.EndReached = true;
   }
   return true;
 }

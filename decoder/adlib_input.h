@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "decoder/staging.h"
 #include "decoder/tick_schedule.h"
@@ -41,29 +42,27 @@ class AdlibInput final : public DecoderService {
   // Describes the loaded song in `info` (needs `Player`); always true.
   bool FillTrackInfo(TrackInfo* info);
 
-  // The fields are read by tests; only the instance's own operations change them (a test
-  // may plant a player and an emulator in a fresh instance to drive the block loop).
-  CPlayer* Player = nullptr;  // owned; built by OpenTrack on the emulator below
-  const int32_t CoreChoice;   // "opl2 core": 0 CEmuopl, any other value CKemuopl
-  short SampleBuffer[kSampleBufferBytes / sizeof(short)];  // a block uses its first 32768 bytes
-  bool EndReached = false;       // the last tick reported the end of the song
-  const int32_t SampleRate;      // "frequency", Hz
-  float RateFixed = 0;           // SampleRate frames per second in 20.12, set by a decoding open
-  uint32_t TickAccumulator = 0;  // 20.12 frames left until the next player tick
-  uint64_t TickOverflow = 0;     // 20.12 frames of a longer wait that the counter cannot hold
-  StagedCopies Staged;           // StagedTrackPath, StagedCompanionPath and their folder
-  CSilentopl* SilentEmulator = nullptr;  // owned; the emulator of an information-only open
-  volatile LONG ReferenceCount = 1;
-  // The slot's emulator while this instance owns it (not owned here; the slot destroys it).
-  // Blocks are rendered only with it, so an information-only instance renders none.
-  Copl* DecodingEmulator = nullptr;
-
  private:
+  // The tests' one way in (tests/support/adlib_input_internals.h): they read the fields, and
+  // plant a player and an emulator in a fresh instance to drive the block loop.
+  friend struct AdlibInputInternals;
+
   ~AdlibInput();
   // Player first, then the slot's emulator, the silent one, then the staged files.
   void Close();
   bool OpenTrackSteps(TrackInfo* info, OpenFlags flags);
 
+  std::unique_ptr<CPlayer> Player;  // built by OpenTrack on the emulator below
+  const int32_t CoreChoice;         // "opl2 core": 0 CEmuopl, any other value CKemuopl
+  short SampleBuffer[kSampleBufferBytes / sizeof(short)];  // a block uses its first 32768 bytes
+  BlockState Blocks;         // EndReached and the tick schedule, set by a decoding open
+  const int32_t SampleRate;  // "frequency", Hz
+  StagedCopies Staged;       // StagedTrackPath, StagedCompanionPath and their folder
+  std::unique_ptr<CSilentopl> SilentEmulator;  // the emulator of an information-only open
+  volatile LONG ReferenceCount = 1;
+  // The slot's emulator while this instance owns it (the slot destroys it). Blocks are
+  // rendered only with it, so an information-only instance renders none.
+  Copl* DecodingEmulator = nullptr;
   bool OpenCalled = false;  // one OpenTrack per instance
 };
 

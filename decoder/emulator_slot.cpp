@@ -37,25 +37,28 @@ class LockHold {
 
 EmulatorSlot::EmulatorSlot() { InitializeCriticalSection(&Lock); }
 
-EmulatorSlot::~EmulatorSlot() { DeleteCriticalSection(&Lock); }
+EmulatorSlot::~EmulatorSlot() {
+  // An owner that outlived the module may still render with it: it is never destroyed
+  // under that owner.
+  static_cast<void>(Emulator.release());
+  DeleteCriticalSection(&Lock);
+}
 
 SlotClaim EmulatorSlot::Claim(const AdlibInput* owner, int32_t core_choice, int32_t sample_rate,
                               Copl** emulator) {
   LockHold hold(&Lock);
   if (Owner) return SlotClaim::kHeld;
-  Copl* built = BuildEmulator(core_choice, sample_rate);
-  if (!built) return SlotClaim::kNoEmulator;
-  Emulator = built;
+  Emulator.reset(BuildEmulator(core_choice, sample_rate));
+  if (!Emulator) return SlotClaim::kNoEmulator;
   Owner = owner;
-  *emulator = built;
+  *emulator = Emulator.get();
   return SlotClaim::kClaimed;
 }
 
 void EmulatorSlot::Release(const AdlibInput* owner) {
   LockHold hold(&Lock);
   if (!Owner || Owner != owner) return;
-  delete Emulator;
-  Emulator = nullptr;
+  Emulator.reset();
   Owner = nullptr;
 }
 

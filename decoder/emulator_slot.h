@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/sync.h"
 
@@ -39,7 +40,7 @@ class EmulatorSlot {
   bool IsHeld();
 
  private:
-  Copl* Emulator = nullptr;           // owned; set exactly when Owner is
+  std::unique_ptr<Copl> Emulator;     // set exactly when Owner is
   const AdlibInput* Owner = nullptr;  // not owned
   CRITICAL_SECTION Lock;
 };

@@ -20,21 +20,25 @@ uint64_t TickInterval(float rate_fixed, float refresh) {
   return static_cast<uint64_t>(interval);
 }
 
-void ScheduleTick(uint64_t interval, uint32_t& tick_accumulator, uint64_t& tick_overflow) {
-  const uint64_t wait = tick_accumulator + tick_overflow + interval;
-  tick_accumulator = wait > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(wait);
-  tick_overflow = wait - tick_accumulator;
+void ScheduleTick(uint64_t interval, BlockState& state) {
+  const uint64_t wait = state.TickAccumulator + state.TickOverflow + interval;
+  state.TickAccumulator = wait > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(wait);
+  state.TickOverflow = wait - state.TickAccumulator;
 }
 
-void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_accumulator,
-                 uint64_t& tick_overflow, bool& end_reached, short* block) {
+void StartTickSchedule(BlockState& state, int32_t sample_rate, float refresh) {
+  state.RateFixed = RateFixedOf(sample_rate);
+  ScheduleTick(TickInterval(state.RateFixed, refresh), state);
+}
+
+void RenderBlock(Copl& opl, CPlayer& player, BlockState& state, short* block) {
   // A long pause refills the counter from what it could not hold.
-  if (tick_overflow != 0) ScheduleTick(0, tick_accumulator, tick_overflow);
+  if (state.TickOverflow != 0) ScheduleTick(0, state);
 
   // No tick falls due in this block: one emulator call.
-  if ((tick_accumulator >> kFixedShift) > kFramesPerBlock) {
+  if ((state.TickAccumulator >> kFixedShift) > kFramesPerBlock) {
     opl.update(block, static_cast<int>(kFramesPerBlock));
-    tick_accumulator -= kOneBlockFixed;
+    state.TickAccumulator -= kOneBlockFixed;
     return;
   }
 
@@ -42,23 +46,23 @@ void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_ac
   uint32_t frames_left = kFramesPerBlock;
   for (;;) {
     // Never more than the frames left: the loop only goes on while the next tick fits.
-    const uint32_t frames = tick_accumulator >> kFixedShift;
+    const uint32_t frames = state.TickAccumulator >> kFixedShift;
     if (frames != 0) {
       opl.update(out, static_cast<int>(frames));
       out += frames * kChannels;
       frames_left -= frames;
-      tick_accumulator &= kFractionMask;
+      state.TickAccumulator &= kFractionMask;
     }
 
-    end_reached = !player.update();
+    state.EndReached = !player.update();
 
     const float refresh = player.getrefresh();
-    ScheduleTick(TickInterval(rate_fixed, refresh), tick_accumulator, tick_overflow);
+    ScheduleTick(TickInterval(state.RateFixed, refresh), state);
     // A rate below 1 Hz (long pauses of MIDI files and DOSBox captures ask for them)
     // schedules nothing more in this block; its tick still comes when the player asked, or
     // at the start of the next block at the latest.
     if (!(refresh >= kSlowestInBlockRefresh)) break;
-    if ((tick_accumulator >> kFixedShift) > frames_left) break;
+    if ((state.TickAccumulator >> kFixedShift) > frames_left) break;
   }
 
   if (frames_left != 0) {
@@ -66,6 +70,6 @@ void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_ac
     const uint32_t rendered = frames_left << kFixedShift;
     // Only after a slow-refresh tick can the wait be shorter than the frames rendered: the
     // tick then falls due at once.
-    tick_accumulator = tick_accumulator > rendered ? tick_accumulator - rendered : 0;
+    state.TickAccumulator = state.TickAccumulator > rendered ? state.TickAccumulator - rendered : 0;
   }
 }

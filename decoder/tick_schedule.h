@@ -34,6 +34,15 @@ constexpr float kSlowestInBlockRefresh = 1.0f;  // Hz
 // the next tick comes one second of output later.
 constexpr float kFallbackRefresh = 1.0f;  // Hz
 
+// Where the tick schedule of a decoding instance stands between two blocks: what the block
+// loop reads and leaves for the next block.
+struct BlockState {
+  float RateFixed = 0;           // output frames per second in 20.12 (rate x 4096); 0 unopened
+  uint32_t TickAccumulator = 0;  // 20.12 frames left until the next player tick
+  uint64_t TickOverflow = 0;     // 20.12 frames of a longer wait that TickAccumulator cannot hold
+  bool EndReached = false;       // the last tick reported the end of the song
+};
+
 // `sample_rate` output frames per second in 20.12, in single precision.
 float RateFixedOf(int32_t sample_rate);
 
@@ -44,17 +53,18 @@ float RateFixedOf(int32_t sample_rate);
 // refresh far above the rate ticks endlessly on one frame.
 uint64_t TickInterval(float rate_fixed, float refresh);
 
-// Adds `interval` to the wait for the next tick. The 32-bit `tick_accumulator` (20.12
-// frames) holds at most about a million frames (21.8 s at 48000 Hz); a longer pause (the
-// last notes of a MIDI file may ask for 40 s) keeps the rest in `tick_overflow`, so ticks
-// still come when the player asked.
-void ScheduleTick(uint64_t interval, uint32_t& tick_accumulator, uint64_t& tick_overflow);
+// Adds `interval` to the wait for the next tick. The 32-bit TickAccumulator holds at most
+// about a million frames (21.8 s at 48000 Hz); a longer pause (the last notes of a MIDI file
+// may ask for 40 s) keeps the rest in TickOverflow, so ticks still come when the player asked.
+void ScheduleTick(uint64_t interval, BlockState& state);
+
+// The start of a decoding instance's schedule, once its player is rewound: RateFixed for
+// `sample_rate`, and the first tick one whole interval at the player's `refresh` away.
+void StartTickSchedule(BlockState& state, int32_t sample_rate, float refresh);
 
 // Renders one block of kFramesPerBlock stereo frames into `block` (kSamplesPerBlock samples)
-// with `opl`, ticking `player` whenever the wait in `tick_accumulator` and `tick_overflow`
-// (20.12 frames left until the next tick) runs out. A tick that falls due exactly at the
-// end of the block runs in this call; ticks due on the same frame run one after the other.
-// `end_reached` is set by every tick from what CPlayer::update answers, so the block's last
-// tick decides. Allocates nothing.
-void RenderBlock(Copl& opl, CPlayer& player, float rate_fixed, uint32_t& tick_accumulator,
-                 uint64_t& tick_overflow, bool& end_reached, short* block);
+// with `opl`, ticking `player` whenever the wait in TickAccumulator and TickOverflow runs
+// out. A tick that falls due exactly at the end of the block runs in this call; ticks due on
+// the same frame run one after the other. EndReached is set by every tick from what
+// CPlayer::update answers, so the block's last tick decides. Allocates nothing.
+void RenderBlock(Copl& opl, CPlayer& player, BlockState& state, short* block);

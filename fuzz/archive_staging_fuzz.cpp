@@ -35,6 +35,7 @@
 #include "decoder/subsong_enumerator.h"
 #include "platform/text_compare.h"
 #include "settings/integer_setting.h"
+#include "support/adlib_input_internals.h"
 #include "support/d00_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/recording_host_objects.h"
@@ -219,7 +220,7 @@ void OpenAndRelease(TestHost& host, const std::string& path, Reader& in, const F
   const bool opened = input->OpenTrack(nullptr, &info, flags);
   if (must_open && !opened) Fail("a whole song in a stageable member did not open: " + name);
   if (opened) {
-    CheckCopy(input->Staged.StagedTrackPath, name, content, "track");
+    CheckCopy(AdlibInputInternals::Staged(*input).StagedTrackPath, name, content, "track");
     if ((flags & kOpenDecode) != 0) {
       CountingChunk chunk;
       if (input->RunBlock(&chunk) < 0) Fail("an opened instance has no song");

@@ -205,8 +205,7 @@ class ScriptPlayer final : public CPlayer {
 // After one block: it holds exactly the next 8192 frames, every tick due in it ran, and the
 // counter with its overflow holds exactly the reference's wait for the next tick.
 HARNESS void CheckBlock(const StampingOpl& opl, ScriptPlayer& player, const short* block,
-                        uint32_t accumulator, uint64_t overflow, bool end_reached,
-                        bool end_before) {
+                        const BlockState& state, bool end_before) {
   if (opl.in_block != kBlock) Fail("frames in the block", opl.in_block, kBlock);
   for (int64_t i = 0; i < kBlock; ++i) {
     const int64_t frame = player.block_start + i;
@@ -225,10 +224,10 @@ HARNESS void CheckBlock(const StampingOpl& opl, ScriptPlayer& player, const shor
   }
   const int64_t pending = player.due - end * kOne;
   if (pending < 0) Fail("a tick left behind its block", pending, 0);
-  const uint64_t held = uint64_t{accumulator} + overflow;
+  const uint64_t held = uint64_t{state.TickAccumulator} + state.TickOverflow;
   if (held != static_cast<uint64_t>(pending)) Fail("wait after the block", held, pending);
   const bool want_end = player.ticks_in_block ? !player.last_answer : end_before;
-  if (end_reached != want_end) Fail("end flag", end_reached, want_end);
+  if (state.EndReached != want_end) Fail("end flag", state.EndReached, want_end);
 }
 
 }  // namespace
@@ -256,17 +255,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // As a decoding open starts the schedule.
   const uint64_t first = TickInterval(rate_fixed, player.getrefresh());
   if (static_cast<int64_t>(first) != player.due) Fail("interval at open", first, player.due);
-  uint32_t accumulator = 0;
-  uint64_t overflow = 0;
-  ScheduleTick(first, accumulator, overflow);
-  bool end_reached = false;
+  BlockState state;
+  state.RateFixed = rate_fixed;
+  ScheduleTick(first, state);
   for (int b = 0; b < blocks; ++b) {
     player.StartBlock();
     opl.in_block = 0;
-    const bool end_before = end_reached;
-    RenderBlock(opl, player, rate_fixed, accumulator, overflow, end_reached, block.get());
+    const bool end_before = state.EndReached;
+    RenderBlock(opl, player, state, block.get());
 
-    CheckBlock(opl, player, block.get(), accumulator, overflow, end_reached, end_before);
+    CheckBlock(opl, player, block.get(), state, end_before);
   }
   return 0;
 }

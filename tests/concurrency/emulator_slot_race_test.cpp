@@ -11,6 +11,7 @@
 
 #include "component/module_values.h"
 #include "decoder/adlib_input.h"
+#include "support/adlib_input_internals.h"
 #include "support/d00_fixture.h"
 #include "support/input_ref.h"
 #include "support/recording_host_objects.h"
@@ -86,7 +87,7 @@ TEST_F(SlotRaceTest, InformationOpensRunBesideADecodingThread) {
       if (decoder->get_samples_pcm(&buffer, &bytes, &rate, &bits, &channels) == 1) {
         blocks.fetch_add(1);
       } else {
-        decoder->EndReached = false;
+        AdlibInputInternals::Blocks(*decoder).EndReached = false;
         decoder->Seek(0.0);
       }
     }

@@ -20,6 +20,7 @@
 #include "resources/dialog_101.h"
 #include "settings/config_page.h"
 #include "settings/integer_setting.h"
+#include "support/adlib_input_internals.h"
 #include "support/test_host.h"
 
 namespace {
@@ -98,9 +99,11 @@ TEST(HostValuesRace, PageWritesSettingsWhileDecodersAndClaimsReadThem) {
       do {
         DecoderService* created = CreateAdlibInput();
         auto* input = static_cast<AdlibInput*>(created);
-        const int32_t rate = input->SampleRate;
+        const int32_t rate = AdlibInputInternals::SampleRate(*input);
         if (rate != 48000 && rate != 44100 && rate != 22050) unexpected.fetch_add(1);
-        if (input->CoreChoice != 0 && input->CoreChoice != 1) unexpected.fetch_add(1);
+        if (AdlibInputInternals::CoreChoice(*input) != 0 &&
+            AdlibInputInternals::CoreChoice(*input) != 1)
+          unexpected.fetch_add(1);
         created->ReleaseReference();
         if (!IsClaimedExtension("hsc") || IsClaimedExtension("mid")) unexpected.fetch_add(1);
       } while (writing.load());

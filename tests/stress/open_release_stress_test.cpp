@@ -17,8 +17,9 @@
 #include "decoder/adlib_input.h"
 #include "decoder/emulator_slot.h"
 #include "decoder/subsong_enumerator.h"
-#include "support/file_size_limit.h"
+#include "support/adlib_input_internals.h"
 #include "support/d00_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
 
@@ -114,7 +115,7 @@ TEST_F(StressTest, OpenAndReleaseCyclesThroughEveryOutcome) {
         kind = "described member";
         AdlibInput* input = Open(Member("songs/three.d00"), kOpenFillInfo, &opened);
         EXPECT_TRUE(opened);
-        EXPECT_FALSE(input->Staged.StagedTrackPath.Empty());
+        EXPECT_FALSE(AdlibInputInternals::Staged(*input).StagedTrackPath.Empty());
         EXPECT_TRUE(ReleasedForGood(input));
         break;
       }
@@ -151,7 +152,8 @@ TEST_F(StressTest, OpenAndReleaseCyclesThroughEveryOutcome) {
         bool second_opened = true;
         AdlibInput* second = Open(Member("songs/three.d00"), kOpenDecode, &second_opened);
         EXPECT_FALSE(second_opened);
-        EXPECT_TRUE(second->Staged.StagedTrackPath.Empty()) << "staged behind a held slot";
+        EXPECT_TRUE(AdlibInputInternals::Staged(*second).StagedTrackPath.Empty())
+            << "staged behind a held slot";
         want_messages.push_back(kMultipleInstancesMessage);
         EXPECT_TRUE(ReleasedForGood(second));
         EXPECT_TRUE(ReleasedForGood(first));

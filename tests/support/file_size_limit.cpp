@@ -57,8 +57,7 @@ void LimitTemporaryFileSize(long long bytes) {
 
 // Visible beyond the program (its code is built with hidden symbols), so that the platform
 // library's calls and the C++ library's reach this write before the C library's.
-extern "C" __attribute__((visibility("default"))) ssize_t write(int descriptor,
-                                                                const void* bytes,
+extern "C" __attribute__((visibility("default"))) ssize_t write(int descriptor, const void* bytes,
                                                                 size_t count) {
   const long long limit = g_limit.load();
   if (limit < 0 || count == 0 || !InsideTheFolder(descriptor)) {

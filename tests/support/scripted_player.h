@@ -5,7 +5,9 @@
 //   RecordingOpl opl;
 //   ScriptedPlayer player(&opl);
 //   player.refresh = 70;
-//   RenderBlock(opl, player, RateFixedOf(48000), accumulator, overflow, end, block);
+//   BlockState state;
+//   StartTickSchedule(state, 48000, player.refresh);
+//   RenderBlock(opl, player, state, block);
 //   // player.tick_frames holds the output frame of every tick
 #pragma once
 

@@ -17,15 +17,18 @@
 #include "component/module_values.h"
 #include "decoder/emulator_slot.h"
 #include "host/class_guids.h"
-#include "support/file_size_limit.h"
 #include "settings/integer_setting.h"
+#include "support/adlib_input_internals.h"
 #include "support/d00_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/input_ref.h"
 #include "support/recording_host_objects.h"
 #include "support/scripted_player.h"
 #include "support/test_host.h"
 
 namespace {
+
+using Internals = AdlibInputInternals;
 
 // No loader of AdPlug recognises this, whatever the extension it is given here.
 constexpr char kNoSong[] = "this is no song of any kind";
@@ -163,11 +166,11 @@ TEST_F(DecoderTest, SecondOpenOnOneInstanceChangesNothing) {
   const std::string path = Song({});
   InputRef reader = NewInput();
   ASSERT_TRUE(Open(*reader, path, kOpenFillInfo));
-  CPlayer* player = reader->Player;
+  CPlayer* player = Internals::Player(*reader).get();
   EXPECT_FALSE(Open(*reader, path, kOpenFillInfo));
-  EXPECT_EQ(reader->Player, player);
+  EXPECT_EQ(Internals::Player(*reader).get(), player);
   EXPECT_FALSE(Open(*reader, path, kOpenDecode)) << "the slot is free, but the instance is used";
-  EXPECT_EQ(reader->DecodingEmulator, nullptr);
+  EXPECT_EQ(Internals::DecodingEmulator(*reader), nullptr);
 
   InputRef decoder = NewInput();
   ASSERT_TRUE(Open(*decoder, path, kOpenDecode));
@@ -190,11 +193,11 @@ class CoreChoiceTest : public DecoderTest, public ::testing::WithParamInterface<
 TEST_P(CoreChoiceTest, SelectsTheEmulator) {
   InputRef input = NewInput(48000, GetParam().core_choice);
   ASSERT_TRUE(Open(*input, Song({}), kOpenDecode));
-  ASSERT_NE(input->DecodingEmulator, nullptr);
+  ASSERT_NE(Internals::DecodingEmulator(*input), nullptr);
   if (GetParam().second_core) {
-    EXPECT_NE(dynamic_cast<CKemuopl*>(input->DecodingEmulator), nullptr);
+    EXPECT_NE(dynamic_cast<CKemuopl*>(Internals::DecodingEmulator(*input)), nullptr);
   } else {
-    EXPECT_NE(dynamic_cast<CEmuopl*>(input->DecodingEmulator), nullptr);
+    EXPECT_NE(dynamic_cast<CEmuopl*>(Internals::DecodingEmulator(*input)), nullptr);
   }
 }
 
@@ -212,11 +215,11 @@ TEST_F(DecoderTest, SettingsAreCopiedWhenTheInstanceIsCreated) {
   FrequencySetting.value = 48000;
 
   ASSERT_TRUE(before && after);
-  EXPECT_EQ(before->SampleRate, 44100);
-  EXPECT_EQ(before->CoreChoice, 1);
-  EXPECT_EQ(after->SampleRate, 22050);
-  EXPECT_EQ(after->CoreChoice, 0);
-  EXPECT_EQ(before->ReferenceCount, 1);
+  EXPECT_EQ(Internals::SampleRate(*before), 44100);
+  EXPECT_EQ(Internals::CoreChoice(*before), 1);
+  EXPECT_EQ(Internals::SampleRate(*after), 22050);
+  EXPECT_EQ(Internals::CoreChoice(*after), 0);
+  EXPECT_EQ(Internals::ReferenceCount(*before), 1);
 }
 
 // No emulator sounds at a rate of 0 or below, and ticking the player every 1/4096 frame
@@ -239,9 +242,9 @@ TEST_F(DecoderTest, DecodingOpenAtARateOfZeroOrBelowFailsAndLeavesTheSlotFree) {
 TEST_F(DecoderTest, QueryServiceCountsOnlyItsOwnClass) {
   InputRef input = NewInput();
   EXPECT_EQ(input->QueryService(&class_guids::kConsole), nullptr);
-  EXPECT_EQ(input->ReferenceCount, 1);
+  EXPECT_EQ(Internals::ReferenceCount(*input), 1);
   EXPECT_EQ(input->QueryService(&class_guids::kDecoder), input.get());
-  EXPECT_EQ(input->ReferenceCount, 2);
+  EXPECT_EQ(Internals::ReferenceCount(*input), 2);
   EXPECT_EQ(input->ReleaseReference(), 1) << "not torn down while referenced";
   EXPECT_EQ(input->AddReference(), 2);
   EXPECT_EQ(input->ReleaseReference(), 1);
@@ -277,13 +280,13 @@ TEST_F(DecoderTest, DecodingOpenStartsTheTickScheduleOneIntervalAhead) {
   song.refresh = 70;
   InputRef decoder = NewInput();
   ASSERT_TRUE(Open(*decoder, Song(song), kOpenDecode | kOpenFillInfo));
-  EXPECT_EQ(decoder->RateFixed, 196608000.0f);
-  EXPECT_EQ(decoder->TickAccumulator, 2808685u);
+  EXPECT_EQ(Internals::Blocks(*decoder).RateFixed, 196608000.0f);
+  EXPECT_EQ(Internals::Blocks(*decoder).TickAccumulator, 2808685u);
 
   InputRef reader = NewInput();
   ASSERT_TRUE(Open(*reader, Song(song), kOpenFillInfo));
-  EXPECT_EQ(reader->RateFixed, 0.0f);
-  EXPECT_EQ(reader->TickAccumulator, 0u);
+  EXPECT_EQ(Internals::Blocks(*reader).RateFixed, 0.0f);
+  EXPECT_EQ(Internals::Blocks(*reader).TickAccumulator, 0u);
 }
 
 std::vector<uint64_t> BlockDigests(AdlibInput& input, int limit) {
@@ -370,8 +373,8 @@ TEST_P(ArchivedCompanionTest, DecodesAsTheSameSongFromPlainFiles) {
   {
     InputRef input = NewInput();
     ASSERT_TRUE(Open(*input, track, kOpenDecode));
-    EXPECT_TRUE(input->Staged.StagedTrackPath.Empty());
-    EXPECT_TRUE(CompanionNames(input->Staged).empty());
+    EXPECT_TRUE(Internals::Staged(*input).StagedTrackPath.Empty());
+    EXPECT_TRUE(CompanionNames(Internals::Staged(*input)).empty());
     plain = BlockDigests(*input, 2000);
   }
   ASSERT_GT(plain.size(), 10u);
@@ -383,7 +386,7 @@ TEST_P(ArchivedCompanionTest, DecodesAsTheSameSongFromPlainFiles) {
     InputRef input = NewInput();
     ASSERT_TRUE(
         Open(*input, TestHost::MemberPath(archive, std::string("games/") + c.track), kOpenDecode));
-    EXPECT_EQ(CompanionNames(input->Staged), std::vector<std::string>{c.companion});
+    EXPECT_EQ(CompanionNames(Internals::Staged(*input)), std::vector<std::string>{c.companion});
     EXPECT_EQ(BlockDigests(*input, 2000), plain);
   }
   EXPECT_TRUE(temp.LeftEmpty());
@@ -434,10 +437,10 @@ TEST_F(DecoderTest, FailedWriteOfTheCompanionIsReportedAndTheOpenGoesOn) {
     LimitTemporaryFileSize(-1);
     EXPECT_EQ(MessagesSaying(kWriteFileErrorMessage), 1u);
     EXPECT_EQ(host.Messages().size(), 1u);
-    ASSERT_FALSE(input->Staged.StagedCompanionPath.Empty());
-    EXPECT_EQ(LocalFileBytes(input->Staged.StagedCompanionPath.Str()).size(), 100u);
+    ASSERT_FALSE(Internals::Staged(*input).StagedCompanionPath.Empty());
+    EXPECT_EQ(LocalFileBytes(Internals::Staged(*input).StagedCompanionPath.Str()).size(), 100u);
     EXPECT_TRUE(opened) << "the loader read the partial bank and went on";
-    EXPECT_NE(input->Player, nullptr);
+    EXPECT_NE(Internals::Player(*input), nullptr);
   }
   EXPECT_TRUE(temp.LeftEmpty());
 }
@@ -472,7 +475,7 @@ TEST_F(DecoderTest, BlocksAreWholeUntilTheEndAndThenThereAreNoMore) {
       break;
     }
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(buffer, static_cast<void*>(input->SampleBuffer));
+    EXPECT_EQ(buffer, static_cast<const void*>(Internals::SampleBuffer(*input)));
     EXPECT_EQ(bytes, 32768);
     EXPECT_EQ(rate, 44100);
     EXPECT_EQ(bits, 16);
@@ -481,7 +484,7 @@ TEST_F(DecoderTest, BlocksAreWholeUntilTheEndAndThenThereAreNoMore) {
   }
   // The song ends at its fifth tick, 0.5 s in: in the third block.
   EXPECT_EQ(blocks, 3);
-  EXPECT_TRUE(input->EndReached);
+  EXPECT_TRUE(Internals::Blocks(*input).EndReached);
 
   void* buffer = nullptr;
   int32_t bytes = 0, rate = 0, bits = 0, channels = 0;
@@ -502,7 +505,7 @@ TEST_F(DecoderTest, RunBlockHandsEachBlockToTheHost) {
     ++blocks;
     ASSERT_EQ(chunk.fills, blocks);
     ASSERT_EQ(chunk.bytes.size(), 32768u);
-    EXPECT_EQ(std::memcmp(chunk.bytes.data(), input->SampleBuffer, 32768), 0);
+    EXPECT_EQ(std::memcmp(chunk.bytes.data(), Internals::SampleBuffer(*input), 32768), 0);
     EXPECT_EQ(chunk.sample_rate, 48000u);
     EXPECT_EQ(chunk.channels, 2u);
     EXPECT_EQ(chunk.bits_per_sample, 16u);
@@ -566,15 +569,13 @@ TEST_F(DecoderTest, ClosingDeletesThePlayerThenTheEmulatorThenTheFiles) {
 
   InputRef described = NewInput();
   ASSERT_TRUE(Open(*described, member, kOpenFillInfo));
-  staged = described->Staged.StagedTrackPath.Str();
-  delete described->Player;
+  staged = Internals::Staged(*described).StagedTrackPath.Str();
   auto* player = new DestructionWitness<ScriptedPlayer>(&events, &staged, &clock);
   player->what = "player";
-  described->Player = player;
-  delete described->SilentEmulator;
+  Internals::Player(*described).reset(player);
   auto* silent = new DestructionWitness<CSilentopl>(&events, &staged);
   silent->what = "silent emulator";
-  described->SilentEmulator = silent;
+  Internals::SilentEmulator(*described).reset(silent);
   described.reset();
   EXPECT_EQ(events, (std::vector<std::string>{"player, copy there, slot free",
                                               "silent emulator, copy there, slot free"}));
@@ -583,11 +584,10 @@ TEST_F(DecoderTest, ClosingDeletesThePlayerThenTheEmulatorThenTheFiles) {
   events.clear();
   InputRef decoder = NewInput();
   ASSERT_TRUE(Open(*decoder, member, kOpenDecode));
-  staged = decoder->Staged.StagedTrackPath.Str();
-  delete decoder->Player;
+  staged = Internals::Staged(*decoder).StagedTrackPath.Str();
   player = new DestructionWitness<ScriptedPlayer>(&events, &staged, &clock);
   player->what = "player";
-  decoder->Player = player;
+  Internals::Player(*decoder).reset(player);
   decoder.reset();
   EXPECT_EQ(events, std::vector<std::string>{"player, copy there, slot held"});
   EXPECT_FALSE(ProcessEmulatorSlot.IsHeld());
@@ -601,10 +601,10 @@ class PlantedPlayerTest : public DecoderTest {
   void SetUp() override {
     player = new ScriptedPlayer(&opl);
     player->refresh = 1000.0f;  // one millisecond per tick, so a seek's ticks count its ms
-    input->Player = player;     // owned by the instance from here on
-    input->DecodingEmulator = &opl;
-    input->RateFixed = RateFixedOf(48000);
-    input->TickAccumulator = 1000u << 12;
+    Internals::Player(*input).reset(player);  // owned by the instance from here on
+    Internals::DecodingEmulator(*input) = &opl;
+    Internals::Blocks(*input).RateFixed = RateFixedOf(48000);
+    Internals::Blocks(*input).TickAccumulator = 1000u << 12;
   }
 
   RecordingOpl opl;  // outlives the instance
@@ -621,12 +621,12 @@ class SeekTest : public PlantedPlayerTest, public ::testing::WithParamInterface<
 
 TEST_P(SeekTest, SeeksToTheWholeMillisecondAndKeepsTheSchedule) {
   player->ticks_since_rewind = 5;
-  input->EndReached = false;
+  Internals::Blocks(*input).EndReached = false;
   EXPECT_TRUE(input->Seek(GetParam().seconds));
   EXPECT_EQ(player->rewinds, std::vector<int>{-1}) << "the current subsong is rewound";
   EXPECT_EQ(player->ticks_since_rewind, GetParam().milliseconds);
-  EXPECT_EQ(input->TickAccumulator, 1000u << 12);
-  EXPECT_FALSE(input->EndReached);
+  EXPECT_EQ(Internals::Blocks(*input).TickAccumulator, 1000u << 12);
+  EXPECT_FALSE(Internals::Blocks(*input).EndReached);
   EXPECT_EQ(opl.frames_rendered, 0u) << "a seek renders nothing";
 }
 

@@ -32,6 +32,7 @@
 #include "decoder/emulator_slot.h"
 #include "decoder/subsong_enumerator.h"
 #include "settings/integer_setting.h"
+#include "support/adlib_input_internals.h"
 #include "support/d00_fixture.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
@@ -218,7 +219,8 @@ TEST(Allocation, DecodingOpenAllocatesOnlyWhatAdPlugDoesAndBlocksAllocateNothing
             ASSERT_TRUE(input->OpenTrack(nullptr, &info, kOpenDecode));
           }
           short scratch[kSamplesPerBlock];
-          static_cast<AdlibInput*>(input)->DecodingEmulator->update(scratch, kFramesPerBlock);
+          AdlibInputInternals::DecodingEmulator(*static_cast<AdlibInput*>(input))
+              ->update(scratch, kFramesPerBlock);
           {
             CountedScope scope(blocks);
             for (int i = 0; i < kBlocks; ++i) {

@@ -255,11 +255,8 @@ TEST_F(FileTest, TemporaryFileLimitKeepsWhatFitsThenFails) {
     DWORD second_written;
   } cases[] = {
       // limit, first write: ok, written; second write: ok, written
-      {0, false, 0, false, 0},
-      {3, false, 3, false, 0},
-      {10, true, 10, false, 0},
-      {15, true, 10, false, 5},
-      {100, true, 10, true, 10},
+      {0, false, 0, false, 0},  {3, false, 3, false, 0},   {10, true, 10, false, 0},
+      {15, true, 10, false, 5}, {100, true, 10, true, 10},
   };
   for (const auto& c : cases) {
     const std::string path = folder + "/limited";

@@ -12,6 +12,7 @@
 #include "decoder/extension_claims.h"
 #include "decoder/subsong_enumerator.h"
 #include "host/class_guids.h"
+#include "support/adlib_input_internals.h"
 #include "support/d00_fixture.h"
 #include "support/recording_host_objects.h"
 #include "support/test_host.h"
@@ -72,7 +73,7 @@ TEST_F(SlotOrderTest, DecoderSlotsZeroToThirteen) {
   EXPECT_EQ((CallSlot<int32_t, void**, int32_t*, int32_t*, int32_t*, int32_t*>(
                 input, 13, &buffer, &bytes, &rate, &bits, &channels)),
             1);  // get_samples_pcm
-  EXPECT_EQ(buffer, static_cast<void*>(input->SampleBuffer));
+  EXPECT_EQ(buffer, static_cast<const void*>(AdlibInputInternals::SampleBuffer(*input)));
   EXPECT_EQ(bytes, 32768);
   EXPECT_EQ(rate, 48000);
   EXPECT_EQ(bits, 16);

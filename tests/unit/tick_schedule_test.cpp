@@ -15,16 +15,16 @@ namespace {
 // Drives RenderBlock as a decoding instance does after its open.
 class Schedule {
  public:
-  Schedule(int32_t sample_rate, float refresh) : rate_fixed(RateFixedOf(sample_rate)) {
+  Schedule(int32_t sample_rate, float refresh) {
     player.refresh = refresh;
-    ScheduleTick(TickInterval(rate_fixed, refresh), accumulator, overflow);
+    StartTickSchedule(state, sample_rate, refresh);
   }
 
   // Renders one block; answers the frames of its ticks, counted from the block's start.
   std::vector<uint64_t> Block() {
     const uint64_t start = opl.frames_rendered;
     const size_t ticks_before = player.tick_frames.size();
-    RenderBlock(opl, player, rate_fixed, accumulator, overflow, end_reached, block);
+    RenderBlock(opl, player, state, block);
     EXPECT_EQ(opl.frames_rendered, start + kFramesPerBlock) << "a block is always whole";
     EXPECT_TRUE(HoldsFrames(block, start, kFramesPerBlock)) << "frames rendered in order";
     std::vector<uint64_t> ticks;
@@ -36,16 +36,13 @@ class Schedule {
 
   RecordingOpl opl;
   ScriptedPlayer player{&opl};
-  float rate_fixed;
-  uint32_t accumulator = 0;
-  uint64_t overflow = 0;
-  bool end_reached = false;
+  BlockState state;
   short block[kSamplesPerBlock];
 };
 
 TEST(TickSchedule, SeventyHertzAt48000TicksOnTheExactFrames) {
   Schedule schedule(48000, 70.0f);
-  EXPECT_EQ(schedule.accumulator, 2808685u);
+  EXPECT_EQ(schedule.state.TickAccumulator, 2808685u);
   EXPECT_EQ(schedule.Block(), (std::vector<uint64_t>{685, 1371, 2057, 2742, 3428, 4114, 4799, 5485,
                                                      6171, 6857, 7542}));
   EXPECT_EQ(schedule.Block(), (std::vector<uint64_t>{36, 722, 1407, 2093, 2779, 3465, 4150, 4836,
@@ -86,10 +83,10 @@ class BlockBoundaryTest : public ::testing::TestWithParam<BoundaryCase> {};
 TEST_P(BlockBoundaryTest, TickAtTheBlockEndRunsInThisCall) {
   const BoundaryCase& c = GetParam();
   Schedule schedule(48000, 70.0f);
-  schedule.accumulator = c.accumulator;
+  schedule.state.TickAccumulator = c.accumulator;
   EXPECT_EQ(schedule.Block(), c.ticks);
   EXPECT_EQ(schedule.opl.update_calls, c.update_calls);
-  EXPECT_EQ(schedule.accumulator, c.after);
+  EXPECT_EQ(schedule.state.TickAccumulator, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TickSchedule, RefreshAboveTheSampleRateTicksSeveralTimesOnOneFrame) {
   Schedule schedule(48000, 96000.0f);  // half a frame between ticks
-  ASSERT_EQ(schedule.accumulator, 2048u);
+  ASSERT_EQ(schedule.state.TickAccumulator, 2048u);
   const std::vector<uint64_t> ticks = schedule.Block();
   // Tick k is due at k / 2 frames and runs on its whole frame: frame 0 gets one, frames 1
   // to 8192 two each (8192.5 belongs to frame 8192, the block's end).
@@ -122,12 +119,12 @@ TEST(TickSchedule, TheLastTickOfTheBlockDecidesTheEnd) {
   ended.player.update_script = {true, true, false};
   ended.player.end_after = 4;  // every tick after the third answers false too
   ended.Block();
-  EXPECT_TRUE(ended.end_reached);
+  EXPECT_TRUE(ended.state.EndReached);
 
   Schedule recovered(48000, 70.0f);
   recovered.player.update_script = {true, false, true};  // then true for ever
   recovered.Block();
-  EXPECT_FALSE(recovered.end_reached);
+  EXPECT_FALSE(recovered.state.EndReached);
 }
 
 struct SlowCase {
@@ -210,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
 TEST(TickSchedule, WaitBeyondTheCounterIsHeldWhole) {
-  uint32_t accumulator = 4095;  // a fraction left by the last tick
-  uint64_t overflow = 0;
-  ScheduleTick(uint64_t{UINT32_MAX} + 10, accumulator, overflow);
-  EXPECT_EQ(accumulator, UINT32_MAX);
-  EXPECT_EQ(overflow, 4095u + 10u);
+  BlockState state;
+  state.TickAccumulator = 4095;  // a fraction left by the last tick
+  ScheduleTick(uint64_t{UINT32_MAX} + 10, state);
+  EXPECT_EQ(state.TickAccumulator, UINT32_MAX);
+  EXPECT_EQ(state.TickOverflow, 4095u + 10u);
 }
 
 }  // namespace
