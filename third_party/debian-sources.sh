@@ -17,8 +17,8 @@ out=${1:?usage: debian-sources.sh OUT_DIR}
 cache=${OPALSONG_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/opalsong}/debian-sources
 suite=${OPALSONG_DEBIAN_SUITE:-bookworm}
 
-# package, upstream version we build against, folder of our patches
-packages=("adplug 2.3.3 $here/adplug/patches" "libbinio 1.5 $here/libbinio/patches")
+# package, upstream version we build against, folder of our patches (for a package we patch)
+packages=("adplug 2.3.3 $here/adplug/patches" "libbinio 1.5")
 
 fail() {
   echo "opalsong: AdPlug dependency: $1 failed${2:+: $2}" >&2
@@ -69,7 +69,9 @@ cached_dsc() {
 }
 
 for entry in "${packages[@]}"; do
-  read -r name version _ <<<"$entry"
+  read -r name version patches <<<"$entry"
+  # A folder named here and missing would drop our patches without a word.
+  [ -z "$patches" ] || [ -d "$patches" ] || fail "finding our patches of $name" "no $patches"
   if [ -z "$(cached_dsc "$name" "$version")" ]; then
     command -v apt-get >/dev/null || fail "finding apt-get" "Debian's apt is needed to fetch $name"
     fetch_sources
@@ -101,7 +103,7 @@ for entry in "${packages[@]}"; do
     fail "unpacking $(basename "$dsc")" "$(tail -n 3 "$staging/$name.log")"
   mkdir -p "$staging/debian"
   cp -a "$staging/$name" "$staging/debian/$name"
-  for patch_file in "$patches"/*.patch; do
+  for patch_file in ${patches:+"$patches"/*.patch}; do
     [ -f "$patch_file" ] || continue
     patch -d "$staging/$name" -p1 --batch --forward --quiet <"$patch_file" \
       >"$staging/$name.patch.log" 2>&1 ||

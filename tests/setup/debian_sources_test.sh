@@ -16,10 +16,9 @@ check() {  # check DESCRIPTION CONDITION...
 }
 
 # A copy of the script with our patches beside it, using the real download cache.
-mkdir -p "$work/tp/adplug" "$work/tp/libbinio"
+mkdir -p "$work/tp/adplug"
 cp "$third_party/debian-sources.sh" "$work/tp/"
 cp -r "$third_party/adplug/patches" "$work/tp/adplug/"
-[ -d "$third_party/libbinio/patches" ] && cp -r "$third_party/libbinio/patches" "$work/tp/libbinio/"
 
 out=$work/out
 bash "$work/tp/debian-sources.sh" "$out" 2>"$work/err"
@@ -59,5 +58,13 @@ status=$?
 check "a missing deb-src answer stops the set-up" test $status -ne 0
 check "its message names the step" grep -q "AdPlug dependency: apt-get update of the deb-src list failed" "$work/err"
 check "nothing is laid out" test ! -e "$work/out2"
+
+# The folder of our patches gone: the set-up stops rather than build without them.
+mv "$work/tp/adplug/patches" "$work/tp/adplug/moved"
+bash "$work/tp/debian-sources.sh" "$work/out3" 2>"$work/err"
+status=$?
+check "a missing patch folder stops the set-up" test $status -ne 0
+check "its message names the step" grep -q "AdPlug dependency: finding our patches of adplug failed" "$work/err"
+check "nothing is laid out" test ! -e "$work/out3"
 
 [ $failures -eq 0 ] || { cat "$work/err"; exit 1; }

@@ -64,9 +64,9 @@ mode_t PermissionsOf(const std::string& path) {
 }
 
 // Lifts the file-size limit however the test ends.
-class WriteFailureGuard {
+class FileSizeLimitGuard {
  public:
-  ~WriteFailureGuard() { LimitTemporaryFileSize(-1); }
+  ~FileSizeLimitGuard() { LimitTemporaryFileSize(-1); }
 };
 
 TEST(TempPath, FromTheEnvironment) {
@@ -242,7 +242,7 @@ TEST_F(FileTest, ZeroBytesIsASuccessfulWrite) {
 // holds a file inside the temporary folder to it, written through WriteFile as the component
 // writes its copies, and leaves a file elsewhere alone.
 TEST_F(FileTest, TemporaryFileLimitKeepsWhatFitsThenFails) {
-  WriteFailureGuard guard;
+  FileSizeLimitGuard guard;
   // The temporary folder is a folder inside the test's own, so that a file can lie beside it.
   const std::string folder = PathOf("temporary");
   ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
