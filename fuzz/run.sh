@@ -159,7 +159,9 @@ for target in "${selected[@]}"; do
     [ "$target" = adplug_loaders ] || [[ ,${target#*:}, == *,"$family",* ]] || continue
     export OPALSONG_ADPLUG_FAMILY=$family
     fixtures=()
-    [ -d "fuzz/corpus/adplug_loaders-$family" ] && fixtures=(fuzz/corpus/adplug_loaders-"$family"/*)
+    # (none when the folder is missing or empty)
+    [ -d "fuzz/corpus/adplug_loaders-$family" ] &&
+      fixtures=($(find "fuzz/corpus/adplug_loaders-$family" -type f | sort))
     # A fixture made for the family that its player refuses would seed nothing.
     if [ ${#fixtures[@]} -gt 0 ] &&
         ! OPALSONG_ADPLUG_MUST_LOAD=1 TMPDIR=$scratch "$binary" "${fixtures[@]}" \
