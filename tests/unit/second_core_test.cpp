@@ -3,12 +3,15 @@
 // stretch goes to three copies of the core side by side: the one built into AdPlug here, and
 // Debian's unpatched adlibemu.c compiled twice more, once as a 32-bit target compiles it and
 // once as this target does. The first two must agree sample for sample; the third must not,
-// or the song would not show what the first agreement proves.
+// or the song would not show what the first agreement proves. Besides corpus songs, a song of
+// ours holds notes long enough for the cells' phase to pass 2^31, more than a 32-bit long
+// holds (tests/data/second-core).
 #include <adplug/adplug.h>
 #include <adplug/kemuopl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,10 +80,15 @@ std::string FirstDifference(const std::vector<short>& a, const std::vector<short
          std::to_string(*at.second);
 }
 
+// A corpus song's name, or the path of a song of ours.
 class SecondCoreTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SecondCoreTest, GivesTheSamplesOfA32BitBuild) {
-  OPALSONG_CORPUS_FILE(path, GetParam());
+  std::string path = GetParam();
+  if (path.find('/') == std::string::npos) {
+    OPALSONG_CORPUS_FILE(corpus_path, path);
+    path = corpus_path;
+  }
   ThreeCores cores;
   std::unique_ptr<CPlayer> player(CAdPlug::factory(path, &cores));
   ASSERT_TRUE(player) << path;
@@ -98,13 +106,21 @@ TEST_P(SecondCoreTest, GivesTheSamplesOfA32BitBuild) {
   EXPECT_FALSE(cores.lp64 == cores.ilp32) << "the song does not show the 64-bit fault";
 }
 
+std::string CaseName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  name = name.substr(name.rfind('/') + 1);
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, SecondCoreTest,
-                         ::testing::Values("SMKEREM.HSC", "VIB_VOL3.D00", "HIP_D.ROL",
-                                           "BEGIN.KSM", "MARIO.A2M", "ALLOYRUN.RAD"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
+                         ::testing::Values("SMKEREM.HSC", "VIB_VOL3.D00", "HIP_D.ROL", "BEGIN.KSM",
+                                           "MARIO.A2M", "ALLOYRUN.RAD"),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Ours, SecondCoreTest,
+                         ::testing::Values(OPALSONG_SOURCE_DIR
+                                           "/tests/data/second-core/held-notes.raw"),
+                         CaseName);
 
 }  // namespace
