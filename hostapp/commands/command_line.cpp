@@ -260,22 +260,34 @@ bool ParseCount(const std::string& text, long min, long max, long* value) {
 }
 
 bool ParseSeconds(const std::string& text, double* seconds) {
-  auto decimal = [](const std::string& part, double* out) {
-    if (part.empty() || part[0] == '-' || part[0] == '+' || part[0] == ' ') return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(part.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
-    *out = v;
-    return true;
+  // S, M:SS or H:MM:SS: the fraction only on the seconds, minutes and seconds after a colon
+  // below 60, and no sign, space or exponent anywhere but in the seconds' own decimals.
+  auto whole = [](const std::string& part, long max, long* out) {
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    return ParseCount(part, 0, max, out);
   };
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) return decimal(text, seconds);
-  long minutes = 0;
-  double rest = 0;
-  if (!ParseCount(text.substr(0, colon), 0, 1000000, &minutes) ||
-      !decimal(text.substr(colon + 1), &rest) || rest >= 60)
-    return false;
-  *seconds = static_cast<double>(minutes) * 60 + rest;
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ':') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  if (parts.size() > 3) return false;
+  const std::string& last = parts.back();
+  if (last.empty() || last[0] == '-' || last[0] == '+' || last[0] == ' ') return false;
+  char* end = nullptr;
+  errno = 0;
+  double total = std::strtod(last.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(total) || total < 0) return false;
+  if (parts.size() > 1 && total >= 60) return false;
+  double unit = 60;
+  for (size_t i = parts.size() - 1; i-- > 0; unit *= 60) {
+    long value = 0;
+    if (!whole(parts[i], i == 0 ? 1000000 : 59, &value)) return false;
+    total += static_cast<double>(value) * unit;
+  }
+  *seconds = total;
   return true;
 }

@@ -26,7 +26,7 @@ const CommandGrammar kPlayCommand = {
     {{"output", 'o', "OUT",
       "write FILE.wav, FILE.flac, or - for WAV on standard output, instead of playing"},
      {"subsong", 0, "N", "subsong N of a file that holds several (default 0: the first song)"},
-     {"from", 0, "SECONDS", "start this far into the song (seconds, or M:SS)"},
+     {"from", 0, "SECONDS", "start this far into the song (seconds, M:SS or H:MM:SS)"},
      {"seconds", 0, "SECONDS", "write at most this much audio"},
      {"fade", 0, "SECONDS",
       "fade the last SECONDS out to silence (before --seconds or the song's end; default "
@@ -51,13 +51,15 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   if (!problem.empty()) return UsageError("play", problem);
   PlaybackLimits limits;
   if (args.Has("from") && !ParseSeconds(args.Value("from"), &limits.from))
-    return UsageError("play", "--from needs seconds (or M:SS), not '" + args.Value("from") + "'");
+    return UsageError(
+        "play", std::string("--from needs ") + kTimeForms + ", not '" + args.Value("from") + "'");
   if (args.Has("seconds") && !ParseSeconds(args.Value("seconds"), &limits.seconds))
-    return UsageError("play",
-                      "--seconds needs seconds (or M:SS), not '" + args.Value("seconds") + "'");
+    return UsageError("play", std::string("--seconds needs ") + kTimeForms + ", not '" +
+                                  args.Value("seconds") + "'");
 
   if (args.Has("fade") && !ParseSeconds(args.Value("fade"), &limits.fade))
-    return UsageError("play", "--fade needs seconds (or M:SS), not '" + args.Value("fade") + "'");
+    return UsageError(
+        "play", std::string("--fade needs ") + kTimeForms + ", not '" + args.Value("fade") + "'");
 
   TrackPath path = MakeTrackPath(args.operands[0]);
   const std::string output = args.Value("output");  // empty: the sound device

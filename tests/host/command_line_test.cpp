@@ -169,7 +169,7 @@ TEST(MakeTrackPath, GivesTheComponentPathTheArchiveAndTheMember) {
   }
 }
 
-TEST(ParseSeconds, TakesDecimalsAndMinutesAndRefusesTheRest) {
+TEST(ParseSeconds, TakesSecondsMinutesAndHoursAndRefusesTheRest) {
   struct Case {
     const char* text;
     bool ok;
@@ -181,6 +181,11 @@ TEST(ParseSeconds, TakesDecimalsAndMinutesAndRefusesTheRest) {
       {"-1", false, 0},     {"+1", false, 0},      {" 1", false, 0},     {"1s", false, 0},
       {"", false, 0},       {"inf", false, 0},     {"nan", false, 0},    {"1:", false, 0},
       {":30", false, 0},    {"1:-5", false, 0},
+      // Hours, minutes and seconds: 1:02:03 is 3723 s; minutes and seconds stay below 60.
+      {"1:02:03", true, 3723},  {"0:00:01.25", true, 1.25}, {"10:00:00", true, 36000},
+      {"90:00", true, 5400},    {"1:60:00", false, 0},      {"1:00:60", false, 0},
+      {"1:2:3:4", false, 0},    {"1::03", false, 0},        {"1.5:00", false, 0},
+      {"+1:00", false, 0},      {" 1:00", false, 0},        {"1:+5:00", false, 0},
   };
   for (const Case& c : cases) {
     double seconds = -7;
