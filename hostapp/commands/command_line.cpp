@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kGlobalGroup[] = "Global options (before the command)";
+constexpr char kGlobalGroup[] = "Global options (anywhere on the line)";
 
 // The program's help and each command's: the usage line first, then the summary, the options
 // as CLI11 lists them, and the details; the program's lists its commands with their operands.
@@ -38,6 +38,8 @@ class HelpFormatter : public CLI::Formatter {
     out += make_groups(app, mode);
     const char* details = command ? command->details : program_.details;
     if (details) out += std::string("\n") + details;
+    // CLI11 ends each group of options with a blank line of its own: one between them is enough.
+    for (size_t at; (at = out.find("\n\n\n")) != std::string::npos;) out.erase(at, 1);
     return out;
   }
 
@@ -45,13 +47,15 @@ class HelpFormatter : public CLI::Formatter {
   const ProgramGrammar& program_;
 };
 
-// The positional that takes a command's operands: "PATH..." is "PATH".
+// The positional that takes a command's operands: "PATH..." and "[PATH]" are "PATH".
 std::string OperandName(const CommandGrammar& command) {
-  std::string name = command.operands;
-  return name.substr(0, name.find('.'));
+  std::string name;
+  for (const char* c = command.operands; *c && *c != '.'; ++c)
+    if (*c != '[' && *c != ']') name += *c;
+  return name;
 }
 
-void AddCommand(CLI::App* root, const CommandGrammar& command) {
+CLI::App* AddCommand(CLI::App* root, const CommandGrammar& command) {
   CLI::App* sub = root->add_subcommand(command.name, command.brief);
   sub->set_help_flag("-h,--help", "show this help");
   // Words it does not know are reported by ParseCommandLine, with the nearest option.
@@ -71,12 +75,33 @@ void AddCommand(CLI::App* root, const CommandGrammar& command) {
   }
   if (command.max_operands > 0) {
     CLI::Option* operands = sub->add_option(OperandName(command));
-    operands->expected(static_cast<int>(command.min_operands),
+    // At least one each time it is met (a positional that expects none takes nothing);
+    // whether any is needed at all is required()'s to say.
+    operands->expected(static_cast<int>(std::max<size_t>(command.min_operands, 1)),
                        command.max_operands == SIZE_MAX ? CLI::detail::expected_max_vector_size
                                                         : static_cast<int>(command.max_operands));
     if (command.max_operands > 1) operands->allow_extra_args();
     if (command.min_operands > 0) operands->required();
   }
+  return sub;
+}
+
+// The global options, which the program and every command take, so that they may stand
+// anywhere on the line ("opalsong play SONG -q").
+void AddGlobalOptions(CLI::App* app, CommandLine* line) {
+  app->add_option("--config", line->globals.config_path,
+                  "the settings store (default: $XDG_CONFIG_HOME/opalsong/settings.bin,\n"
+                  "or ~/.config/opalsong/settings.bin)")
+      ->type_name("FILE")
+      ->group(kGlobalGroup);
+  app->add_option("--component", line->globals.component_path,
+                  "the component (default: foo_opalsong.so beside opalsong, or where it is\n"
+                  "installed with it)")
+      ->type_name("FILE")
+      ->group(kGlobalGroup);
+  app->add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
+  app->add_flag("--version", line->version, "show the versions of opalsong and of the component")
+      ->group(kGlobalGroup);
 }
 
 // The words CLI11 left over, without the "--" that ended options.
@@ -124,22 +149,11 @@ bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::stri
                       CommandLine* line, int* status) {
   CLI::App root(program.summary, "opalsong");
   root.formatter(std::make_shared<HelpFormatter>(program));
-  root.set_help_flag("-h,--help", "show this help ('opalsong COMMAND --help' for a command's)")
+  root.set_help_flag("-h,--help", "show this help ('opalsong help COMMAND' for a command's)")
       ->group(kGlobalGroup);
-  root.add_option("--config", line->globals.config_path,
-                  "the settings store (default: $XDG_CONFIG_HOME/opalsong/settings.bin,\n"
-                  "or ~/.config/opalsong/settings.bin)")
-      ->type_name("FILE")
-      ->group(kGlobalGroup);
-  root.add_option("--component", line->globals.component_path,
-                  "the component (default: foo_opalsong.so beside opalsong, or where it is\n"
-                  "installed with it)")
-      ->type_name("FILE")
-      ->group(kGlobalGroup);
-  root.add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
-  root.add_flag("--version", line->version, "show the versions of opalsong and of the component")
-      ->group(kGlobalGroup);
-  for (const CommandGrammar* command : program.commands) AddCommand(&root, *command);
+  AddGlobalOptions(&root, line);
+  for (const CommandGrammar* command : program.commands)
+    AddGlobalOptions(AddCommand(&root, *command), line);
   root.require_subcommand(0, 1);
   // A first word that names no command ends the global options: it and the words after it
   // are left for the caller (a song to play, or a slip to point out).
@@ -164,6 +178,7 @@ bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::stri
     *status = kExitOk;
     return false;
   } catch (const CLI::RequiredError&) {  // only operands are required
+    if (line->version) return true;      // "opalsong play --version" asks for nothing else
     // An unknown option is the likelier slip: "info --jsno" lacks no PATH.
     const CommandGrammar* command = chosen();
     std::string problem = LeftoverProblem(*root.get_subcommand(command->name));

@@ -13,6 +13,7 @@ extern const CommandGrammar kInfoCommand;
 extern const CommandGrammar kListCommand;
 extern const CommandGrammar kScanCommand;
 extern const CommandGrammar kPrefsCommand;
+extern const CommandGrammar kHelpCommand;
 
 int RunDemo(const GlobalOptions& options);
 int RunPlay(const GlobalOptions& options, const ParsedCommand& args);

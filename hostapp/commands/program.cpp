@@ -1,11 +1,12 @@
 #include "hostapp/commands/program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/class_guids.h"
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/commands.h"
-#include "hostapp/host_objects/track_path.h"
+#include "hostapp/host_objects/local_files.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const ProgramGrammar kProgram = {
     "Plays AdLib music through the Opalsong component (foo_opalsong.so), loaded as the\n"
     "player loads it. With no command, decodes the built-in demo song to opalsong-demo.wav\n"
     "and prints its track information.",
-    {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand},
+    {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand, &kHelpCommand},
     "'opalsong SONG' is 'opalsong play SONG'. A PATH is a local file or a member of an\n"
     "archive as ARCHIVE|MEMBER (zip, 7z, rar, tar and the other formats libarchive reads).\n"
     "play, info, list and scan take --rate HZ and --core mame|orvane for one run; prefs\n"
@@ -46,6 +47,46 @@ int PrintVersion(const GlobalOptions& options) {
 
 }  // namespace
 
+const CommandGrammar kHelpCommand = {
+    "help",
+    "[COMMAND]",
+    "show this help, or a command's",
+    "Shows the help of the program, or of COMMAND: the same as 'opalsong COMMAND --help'.",
+    0,
+    1,
+    {},
+    nullptr};
+
+namespace {
+
+int RunHelp(const ParsedCommand& args) {
+  std::vector<std::string> help = {"--help"};
+  if (!args.operands.empty()) {
+    const std::string& name = args.operands[0];
+    std::vector<std::string> names;
+    for (const CommandGrammar* command : kProgram.commands) names.push_back(command->name);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      return UsageError("help", "no command '" + name + "'" + DidYouMean(name, names));
+    help.insert(help.begin(), name);
+  }
+  CommandLine line;
+  int status = kExitOk;
+  ParseCommandLine(kProgram, help, &line, &status);
+  return status;
+}
+
+// Whether a word that names no command is taken for a path: it exists, or it is written as
+// one (a folder, an extension, an archive member), so that "opalsong nosuch.hsc" says there
+// is no such file while "opalsong plya" points out the command.
+bool LooksLikePath(const std::string& word) {
+  for (char c : word)
+    if (c == '.' || c == '|' || IsLocalPathSeparator(c)) return true;
+  std::string why;
+  return LocalKindOf(word, &why) != LocalKind::kMissing;
+}
+
+}  // namespace
+
 int RunOpalsong(const std::vector<std::string>& args) {
   CommandLine line;
   int status = kExitOk;
@@ -54,17 +95,19 @@ int RunOpalsong(const std::vector<std::string>& args) {
   if (!line.command && !line.rest.empty()) {
     const std::string& word = line.rest[0];
     // "opalsong SONG" plays SONG, as players take a bare file name.
-    if (TrackProblem(MakeTrackPath(word)) == "no such file") {
+    if (!LooksLikePath(word)) {
       std::vector<std::string> names;
       for (const CommandGrammar* command : kProgram.commands) names.push_back(command->name);
       return UsageError("", "unknown command '" + word + "'" + DidYouMean(word, names));
     }
     std::vector<std::string> play = {kPlayCommand.name};
     play.insert(play.end(), line.rest.begin(), line.rest.end());
-    const GlobalOptions globals = line.globals;
-    line = CommandLine();
-    if (!ParseCommandLine(kProgram, play, &line, &status)) return status;
-    line.globals = globals;
+    // The global options before the song hold, and those after it are added.
+    CommandLine played;
+    played.globals = line.globals;
+    if (!ParseCommandLine(kProgram, play, &played, &status)) return status;
+    line = played;
+    if (line.version) return PrintVersion(line.globals);
   }
   const GlobalOptions& options = line.globals;
   if (line.command == &kPlayCommand) return RunPlay(options, line.args);
@@ -72,5 +115,6 @@ int RunOpalsong(const std::vector<std::string>& args) {
   if (line.command == &kListCommand) return RunList(options, line.args);
   if (line.command == &kScanCommand) return RunScan(options, line.args);
   if (line.command == &kPrefsCommand) return RunPrefs(options, line.args);
+  if (line.command == &kHelpCommand) return RunHelp(line.args);
   return RunDemo(options);
 }

@@ -565,11 +565,20 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"play", "three.d00", "-o", "x.mp3"}, 2, ".wav or .flac"},
       {{"play"}, 2, "missing PATH"},
       {{"info", "three.d00", "--bogus"}, 2, "unknown option --bogus"},
-      {{"dance"}, 2, "unknown command"},
+      {{"dance"}, 2, "unknown command 'dance'"},
+      {{"plya"}, 2, "unknown command 'plya' (did you mean play?)"},
+      // A word written as a path is one, whatever the command form.
+      {{"missing.hsc"}, 1, "missing.hsc: no such file"},
+      {{"songs/missing"}, 1, "songs/missing: no such file"},
+      {{"missing.hsc", "-o", "kept.wav"}, 1, "no such file"},
+      {{"scan", "missing.hsc", "-o", "kept.m3u8"}, 1, "no such file"},
+      {{"help", "inf"}, 2, "no command 'inf' (did you mean info?)"},
       {{"prefs", "--core", "ymf262"}, 2, "mame or orvane"},
-      {{"play", "three.d00", "--core", "mane", "-o", "kept.wav"}, 2,
+      {{"play", "three.d00", "--core", "mane", "-o", "kept.wav"},
+       2,
        "--core is mame or orvane, not 'mane'"},
-      {{"scan", "three.d00", "--rate", "44000", "-o", "kept.m3u8"}, 2,
+      {{"scan", "three.d00", "--rate", "44000", "-o", "kept.m3u8"},
+       2,
        "the page offers 96000, 88200, 48000, 44100, 22050, 11025"},
       {{"play", "three.d00", "--rate", "44000", "-o", "kept.wav"}, 2, "the page offers 96000"},
       {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
@@ -591,11 +600,18 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
 }
 
 TEST_F(HostProgram, HelpAndVersionAnswerWithoutAnyWork) {
-  for (const char* command : {"play", "info", "list", "scan", "prefs"}) {
+  for (const char* command : {"play", "info", "list", "scan", "prefs", "help"}) {
     RunResult run = sandbox.Run({command, "--help"});
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("Usage: opalsong [GLOBAL OPTIONS] ") + command, 0), 0u) << run.out;
+    RunResult help = sandbox.Run({"help", command});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out, run.out) << command;
   }
+  RunResult help = sandbox.Run({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, sandbox.Run({"--help"}).out);
+  EXPECT_NE(help.out.find("  help [COMMAND] "), std::string::npos) << help.out;
   RunResult version = sandbox.Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("component: Opalsong decoder 1.0.3"), std::string::npos) << version.out;

@@ -71,14 +71,27 @@ TEST(ParseCommandLine, GivesTheCommandItsOptionsAndOperandsInAnyOrder) {
     EXPECT_EQ(line.rest, c.rest) << typed;
   }
 
+  // Global options stand before the command, after it, or among its operands.
+  const std::vector<std::string> placements[] = {
+      {"-q", "--config", "c.bin", "--component=x.so", "info", "s"},
+      {"info", "s", "-q", "--config", "c.bin", "--component=x.so"},
+      {"--config=c.bin", "info", "--quiet", "s", "--component", "x.so"},
+  };
+  for (const std::vector<std::string>& args : placements) {
+    CommandLine line;
+    int status = -1;
+    ASSERT_TRUE(ParseCommandLine(kProgram, args, &line, &status)) << args[0];
+    EXPECT_TRUE(line.globals.quiet) << args[0];
+    EXPECT_EQ(line.globals.config_path, "c.bin") << args[0];
+    EXPECT_EQ(line.globals.component_path, "x.so") << args[0];
+    EXPECT_EQ(line.args.operands, std::vector<std::string>{"s"}) << args[0];
+    EXPECT_TRUE(line.args.options.empty()) << args[0];
+  }
+  // --version asks for nothing else, wherever it stands.
   CommandLine line;
   int status = -1;
-  ASSERT_TRUE(ParseCommandLine(
-      kProgram, {"-q", "--config", "c.bin", "--component=x.so", "info", "s"}, &line, &status));
-  EXPECT_TRUE(line.globals.quiet);
-  EXPECT_EQ(line.globals.config_path, "c.bin");
-  EXPECT_EQ(line.globals.component_path, "x.so");
-  EXPECT_EQ(line.args.Value("subsong", "0"), "0");
+  ASSERT_TRUE(ParseCommandLine(kProgram, {"play", "--version"}, &line, &status));
+  EXPECT_TRUE(line.version);
 }
 
 TEST(ParseCommandLine, RefusesSlipsWithTheUsageStatusAndNamesThem) {
