@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "hostapp/host_objects/track_opening.h"
+#include "hostapp/output/audio_output.h"
 
 bool StartSession(Session* session, const GlobalOptions& options) {
   std::string problem;
@@ -65,4 +66,9 @@ int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track) 
   if (problem.empty()) return kExitOk;
   PrintError(path.full + ": " + problem);
   return kExitFailure;
+}
+
+bool SoundDeviceOpens() {
+  std::string problem;
+  return OpenAudioWriter(std::string(), 48000, 2, AudioTags(), &problem) != nullptr;
 }

@@ -41,3 +41,6 @@ int OfferSingleTrack(const char* command, const Session& session, const TrackPat
 
 // Opens the offered track with `flags`; answers 0, or 1 after printing why not.
 int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track);
+
+// Whether the sound device opens: the device writer is opened and closed again, playing nothing.
+bool SoundDeviceOpens();

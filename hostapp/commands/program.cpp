@@ -5,6 +5,7 @@
 
 #include "host/class_guids.h"
 #include "hostapp/commands/command_line.h"
+#include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
 
@@ -12,9 +13,10 @@ namespace {
 
 const ProgramGrammar kProgram = {
     "Plays AdLib music through the Opalsong component (foo_opalsong.so), loaded as the\n"
-    "player loads it. With no command, decodes the built-in demo song to opalsong-demo.wav\n"
-    "and prints its track information.",
-    {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand, &kHelpCommand},
+    "player loads it. With no command, plays the built-in demo song through the sound\n"
+    "device (where there is none, shows this help).",
+    {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand, &kDemoCommand,
+     &kHelpCommand},
     "'opalsong SONG' is 'opalsong play SONG'. A PATH is a local file or a member of an\n"
     "archive as ARCHIVE|MEMBER (zip, 7z, rar, tar and the other formats libarchive reads).\n"
     "play, info, list and scan take --rate HZ and --core mame|orvane for one run; prefs\n"
@@ -85,6 +87,20 @@ bool LooksLikePath(const std::string& word) {
   return LocalKindOf(word, &why) != LocalKind::kMissing;
 }
 
+// "opalsong" alone: the demo song through the sound device, or the usage where there is none.
+// Nothing is written unasked ('opalsong demo -o FILE' writes the song).
+int RunAlone(const GlobalOptions& options) {
+  if (SoundDeviceOpens()) {
+    if (!options.quiet)
+      std::fputs("No song given: the built-in demo song ('opalsong help' tells the rest).\n",
+                 stderr);
+    return RunDemo(options, ParsedCommand());
+  }
+  if (!options.quiet) RunHelp(ParsedCommand());
+  PrintError("no sound device to play the demo song on; 'opalsong demo -o demo.wav' writes it");
+  return kExitFailure;
+}
+
 }  // namespace
 
 int RunOpalsong(const std::vector<std::string>& args) {
@@ -115,6 +131,7 @@ int RunOpalsong(const std::vector<std::string>& args) {
   if (line.command == &kListCommand) return RunList(options, line.args);
   if (line.command == &kScanCommand) return RunScan(options, line.args);
   if (line.command == &kPrefsCommand) return RunPrefs(options, line.args);
+  if (line.command == &kDemoCommand) return RunDemo(options, line.args);
   if (line.command == &kHelpCommand) return RunHelp(line.args);
-  return RunDemo(options);
+  return RunAlone(options);
 }

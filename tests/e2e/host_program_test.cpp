@@ -58,31 +58,6 @@ class HostProgram : public ::testing::Test {
   ProgramSandbox sandbox;
 };
 
-TEST_F(HostProgram, NoCommandDecodesTheDemoAndPrintsItsTrackInformation) {
-  DemoSongData demo = DemoSong();
-  std::string song = WorkFile(demo.name);
-  std::ofstream(song, std::ios::binary)
-      .write(reinterpret_cast<const char*>(demo.bytes), static_cast<std::streamsize>(demo.size));
-  ReferenceTrack reference = DecodeWithComponent(song, 0);
-  ASSERT_TRUE(reference.opened);
-  std::filesystem::remove(song);
-
-  RunResult run = sandbox.Run({});
-  ASSERT_EQ(run.status, 0) << run.err;
-  Audio wav = ReadAudioFile(WorkFile("opalsong-demo.wav"));
-  ASSERT_TRUE(wav.read);
-  EXPECT_EQ(wav.major_format, SF_FORMAT_WAV);
-  EXPECT_EQ(wav.sample_rate, reference.sample_rate);
-  EXPECT_EQ(wav.Frames(), ExpectedFrames(reference));
-  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
-  char length[32];
-  std::snprintf(length, sizeof length, "length: %.3f s", reference.length);
-  EXPECT_NE(run.out.find(length), std::string::npos) << run.out;
-  for (const auto& [name, value] : reference.info)
-    EXPECT_NE(run.out.find("  " + name + ": " + value + "\n"), std::string::npos) << run.out;
-  EXPECT_TRUE(sandbox.TmpEntries().empty());
-}
-
 TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
   ReferenceTrack reference = DecodeWithComponent(song, 0);
@@ -184,6 +159,73 @@ TEST_F(HostProgram, PlayWithoutAnOutputHandsTheDecodersBlocksToTheSoundDevice) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Work()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// The demo song, decoded by the test as the host decodes a song: from a file of its own name.
+ReferenceTrack DecodedDemo(const std::string& folder) {
+  DemoSongData demo = DemoSong();
+  std::string song = folder + "/" + demo.name;
+  std::ofstream(song, std::ios::binary)
+      .write(reinterpret_cast<const char*>(demo.bytes), static_cast<std::streamsize>(demo.size));
+  ReferenceTrack reference = DecodeWithComponent(song, 0);
+  std::filesystem::remove(song);
+  return reference;
+}
+
+TEST_F(HostProgram, DemoWritesTheDemoSongWhereItIsAskedToAndNowhereElse) {
+  ReferenceTrack reference = DecodedDemo(sandbox.Tmp());
+  ASSERT_TRUE(reference.opened);
+  RunResult run = sandbox.Run({"demo", "-o", "demo.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Audio wav = ReadAudioFile(WorkFile("demo.wav"));
+  ASSERT_TRUE(wav.read);
+  EXPECT_EQ(wav.major_format, SF_FORMAT_WAV);
+  EXPECT_EQ(wav.sample_rate, reference.sample_rate);
+  EXPECT_EQ(wav.Frames(), ExpectedFrames(reference));
+  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
+  EXPECT_NE(run.err.find("Wrote demo.wav"), std::string::npos) << run.err;
+  EXPECT_TRUE(sandbox.TmpEntries().empty());
+}
+
+// "opalsong" alone plays the demo song through the sound device and writes no file; where
+// there is no device it shows the usage and says so.
+TEST_F(HostProgram, NoCommandPlaysTheDemoOnTheDeviceOrShowsTheUsage) {
+  ReferenceTrack reference = DecodedDemo(sandbox.Tmp());
+  ASSERT_TRUE(reference.opened);
+  const std::string device_file = sandbox.Tmp() + "/device.raw";
+  {
+    // A buffer of 2048 frames every 5 ms: eight times real time, well below the decoder's pace.
+    ScopedEnvironment disk{{"SDL_AUDIODRIVER", "disk"},
+                           {"SDL_DISKAUDIOFILE", device_file},
+                           {"SDL_DISKAUDIODELAY", "5"}};
+    RunResult run = sandbox.Run({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Played 0:"), std::string::npos) << run.err;
+  }
+  const std::string played = Slurp(device_file);
+  std::filesystem::remove(device_file);
+  // The first five seconds: what the device got is the demo song's, from its first sound.
+  const std::string decoded(reinterpret_cast<const char*>(reference.samples.data()),
+                            5 * 48000 * 4);
+  const size_t sound = decoded.find_first_not_of('\0');
+  const size_t played_sound = played.find_first_not_of('\0');
+  ASSERT_NE(sound, std::string::npos);
+  ASSERT_NE(played_sound, std::string::npos);
+  EXPECT_TRUE(played.compare(played_sound, decoded.size() - sound, decoded, sound) == 0)
+      << "the device got other bytes than the demo song's";
+
+  ScopedEnvironment none({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  RunResult refused = sandbox.Run({});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, sandbox.Run({"--help"}).out);
+  EXPECT_NE(refused.err.find("no sound device to play the demo song on; 'opalsong demo -o"),
+            std::string::npos)
+      << refused.err;
+  RunResult quiet = sandbox.Run({"-q"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox.Work())) << "a file was written unasked";
+  EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 
 TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {

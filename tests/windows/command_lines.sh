@@ -15,6 +15,10 @@ windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 printf 'not a song at all' >"$work/junk.rad"
 mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores"
 
+# The Windows test host has no sound device; the Linux host is given none either, so that a
+# line that would play on one (opalsong alone) is answered alike.
+export SDL_AUDIODRIVER=no-such-driver
+
 failures=0 case_number=0
 # run SIDE STATUS_VARIABLE ARGS...: one host, with a settings store of the case's own.
 run() {
