@@ -43,8 +43,10 @@ int StartRunSession(Session* session, const GlobalOptions& options, const char* 
 
 std::string SubsongOption(const ParsedCommand& args, int32_t* number) {
   long value = 0;
-  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 0, INT32_MAX, &value))
-    return "--subsong needs a whole number from 0 up, not '" + args.Value("subsong") + "'";
+  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 1, INT32_MAX, &value)) {
+    return "--subsong needs a whole number from 1 up, not '" + args.Value("subsong") + "'" +
+           (args.Value("subsong") == "0" ? " (the first song is 1)" : "");
+  }
   *number = static_cast<int32_t>(value);
   return std::string();
 }

@@ -16,7 +16,7 @@ const CommandGrammar kInfoCommand = {
     "the meta fields and the technical fields in the order the component wrote them.",
     1,
     1,
-    {{"subsong", 0, "N", "subsong N of a file that holds several (default 0)"},
+    {{"subsong", 0, "N", "subsong N of a file that holds several, from 1 (default: the first)"},
      {"json", 0, nullptr,
       "print {\"path\", \"subsong\", \"length\", \"meta\": [[NAME, VALUE], ...], \"info\": [...]}"},
      kRateOption,

@@ -25,7 +25,7 @@ const CommandGrammar kPlayCommand = {
     1,
     {{"output", 'o', "OUT",
       "write FILE.wav, FILE.flac, or - for WAV on standard output, instead of playing"},
-     {"subsong", 0, "N", "subsong N of a file that holds several (default 0: the first song)"},
+     {"subsong", 0, "N", "subsong N of a file that holds several, from 1 (default: the first)"},
      {"from", 0, "SECONDS", "start this far into the song (seconds, M:SS or H:MM:SS)"},
      {"seconds", 0, "SECONDS", "write at most this much audio"},
      {"fade", 0, "SECONDS",

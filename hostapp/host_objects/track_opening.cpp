@@ -56,8 +56,9 @@ std::string SubsongProblem(const ComponentModule& component, const TrackPath& pa
   size_t count = numbers.empty() ? 1 : numbers.size();
   if (static_cast<size_t>(number) <= count) return std::string();
   return "--subsong " + std::to_string(number) + ": " + path.Name() + " has " +
-         (count == 1 ? std::string("one song") : std::to_string(count) + " subsongs") +
-         " (--subsong 0 to " + std::to_string(count) + ")";
+         (count == 1
+              ? std::string("one song (--subsong 1)")
+              : std::to_string(count) + " subsongs (--subsong 1 to " + std::to_string(count) + ")");
 }
 
 std::string OfferTrack(const ComponentModule& component, const TrackPath& path,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/json_text.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::string TrackInfoText(const TrackSummary& track) {
   std::snprintf(length, sizeof length, "%.3f s (%s)", track.length,
                 DurationText(track.length).c_str());
   std::string out = "path: " + track.path + "\n";
-  out += "subsong: " + std::to_string(track.number) + "\n";
+  out += "subsong: " + std::to_string(EntryNumber(track.number)) + "\n";
   out += std::string("length: ") + length + "\n";
   out += "meta:\n";
   AppendFields(track.meta, &out);
@@ -68,7 +69,7 @@ std::string TrackInfoText(const TrackSummary& track) {
 
 std::string TrackInfoJson(const TrackSummary& track) {
   return JsonText({{"path", track.path},
-                   {"subsong", track.number},
+                   {"subsong", EntryNumber(track.number)},
                    {"length", track.length},
                    {"meta", track.meta},
                    {"info", track.info}});

@@ -7,7 +7,7 @@
 
 struct TrackSummary {
   std::string path;
-  int32_t number = 0;
+  int32_t number = 0;  // the location number: 0 for a file's only song, shown as subsong 1
   double length = 0;
   FieldList meta;
   FieldList info;

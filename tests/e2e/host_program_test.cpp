@@ -409,7 +409,7 @@ TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
   ASSERT_EQ(run.status, 0) << run.err;
   json record = json::parse(run.out);
   EXPECT_EQ(record["path"], song);
-  EXPECT_EQ(record["subsong"], 0);
+  EXPECT_EQ(record["subsong"], 1);
   EXPECT_DOUBLE_EQ(record["length"].get<double>(), reference.length);
   EXPECT_EQ(record["meta"].get<FieldPairs>(), reference.meta);
   EXPECT_EQ(record["info"].get<FieldPairs>(), reference.info);
@@ -432,11 +432,10 @@ TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   std::ofstream(folder + "/notes.txt") << "not a song\n";
   ASSERT_TRUE(WriteZip(folder + "/b.zip", {{"z/last.hsc", Slurp(hsc)}, {"first.hsc", Slurp(hsc)},
                                            {"readme.txt", "hello"}}));
+  // Subsongs are numbered from 1, the only song of a file too.
   const std::vector<std::pair<int, std::string>> expected = {
-      {0, folder + "/b.zip|first.hsc"},
-      {0, folder + "/b.zip|z/last.hsc"},
-      {1, folder + "/inner/three.d00"},
-      {2, folder + "/inner/three.d00"},
+      {1, folder + "/b.zip|first.hsc"}, {1, folder + "/b.zip|z/last.hsc"},
+      {1, folder + "/inner/three.d00"}, {2, folder + "/inner/three.d00"},
       {3, folder + "/inner/three.d00"},
   };
 
@@ -453,6 +452,7 @@ TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(entries[i]["path"], expected[i].second);
     EXPECT_EQ(entries[i]["subsong"], expected[i].first);
+    EXPECT_EQ(entries[i]["subsongs"], i < 2 ? 1 : 3);
   }
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
@@ -604,6 +604,9 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"list", "missing-folder"}, 1, "no such file"},
       {{"play", "three.d00", "--subsong", "4"}, 2, "has 3 subsongs"},
       {{"play", "three.d00", "--subsong", "two"}, 2, "--subsong"},
+      {{"play", "three.d00", "--subsong", "0"}, 2, "from 1 up, not '0' (the first song is 1)"},
+      {{"info", "three.d00", "--subsong", "9"}, 2, "has 3 subsongs (--subsong 1 to 3)"},
+      {{"info", "junk.rad", "--subsong", "2"}, 2, "has one song (--subsong 1)"},
       {{"play", "three.d00", "-o", "x.mp3"}, 2, ".wav or .flac"},
       {{"play"}, 2, "missing PATH"},
       {{"info", "three.d00", "--bogus"}, 2, "unknown option --bogus"},
