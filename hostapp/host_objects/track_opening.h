@@ -55,7 +55,7 @@ std::string OfferTrack(const ComponentModule& component, const TrackPath& path,
                        OpenedTrack* track);
 
 // The second step: opens subsong `track->record.Number()` of the offered track with `flags`.
-// Empty on success, or why not.
+// Empty on success, or why not: the companion file the song lacks, when it lacks one.
 std::string OpenOfferedTrack(OpenFlags flags, OpenedTrack* track);
 
 // Both steps.

@@ -644,6 +644,48 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   EXPECT_EQ(entries(), entries_before) << "a refused run left a file behind";
 }
 
+// A song whose loader reads a companion file that is not there is not "unknown to AdPlug":
+// the answer names the file it needs, beside a local song and beside an archive member.
+TEST_F(HostProgram, ASongWithoutItsCompanionNamesTheFileItNeeds) {
+  OPALSONG_CORPUS_FILE(ksm, "BEGIN.KSM");
+  OPALSONG_CORPUS_FILE(sci, "ice_thnk.sci");
+  OPALSONG_CORPUS_FILE(rol, "HIP_D.ROL");
+  OPALSONG_CORPUS_FILE(sng, "PLAYMUS1.SNG");
+  std::filesystem::create_directories(WorkFile("alone"));
+  const std::string adtrack(36000, '\0');  // AdTrack's size: its loader then asks for track.ins
+  const std::pair<std::string, std::string> songs[] = {
+      {"BEGIN.KSM", Slurp(ksm)}, {"ice_thnk.sci", Slurp(sci)},
+      {"HIP_D.ROL", Slurp(rol)}, {"track.sng", adtrack}};
+  for (const auto& [name, bytes] : songs)
+    std::ofstream(WorkFile("alone/" + name), std::ios::binary) << bytes;
+  std::filesystem::copy_file(sng, WorkFile("alone/PLAYMUS1.SNG"));  // SNGPlay's needs none
+  ASSERT_TRUE(WriteZip(WorkFile("songs.zip"), {{"in/BEGIN.KSM", Slurp(ksm)}, {"insts.dat", "x"}}));
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"alone/BEGIN.KSM", "needs its companion file insts.dat in the same folder, which is missing"},
+      {"alone/ice_thnk.sci", "needs its companion file icepatch.003 in the same folder,"},
+      {"alone/HIP_D.ROL", "needs its companion file standard.bnk in the same folder,"},
+      {"alone/track.sng", "needs its companion file track.ins in the same folder,"},
+      {"songs.zip|in/BEGIN.KSM",
+       "needs its companion file insts.dat in the same folder of the archive, which is missing"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = sandbox.Run({"info", c.path});
+    EXPECT_EQ(run.status, 1) << c.path;
+    EXPECT_NE(run.err.find(c.path + ": " + c.says), std::string::npos) << run.err;
+  }
+  RunResult sngplay = sandbox.Run({"info", "alone/PLAYMUS1.SNG"});
+  EXPECT_EQ(sngplay.status, 0) << sngplay.err;
+  RunResult scan = sandbox.Run({"scan", "alone"});
+  EXPECT_NE(scan.err.find("BEGIN.KSM: unreadable: needs its companion file insts.dat"),
+            std::string::npos)
+      << scan.err;
+  EXPECT_TRUE(sandbox.TmpEntries().empty());
+}
+
 TEST_F(HostProgram, HelpAndVersionAnswerWithoutAnyWork) {
   for (const char* command : {"play", "info", "list", "scan", "prefs", "help"}) {
     RunResult run = sandbox.Run({command, "--help"});
