@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,12 +291,14 @@ bool ParseSeconds(const std::string& text, double* seconds) {
     }
   }
   if (parts.size() > 3) return false;
+  // The seconds are read as C reads them whatever the user's locale ("1.5", never "1,5").
   const std::string& last = parts.back();
-  if (last.empty() || last[0] == '-' || last[0] == '+' || last[0] == ' ') return false;
-  char* end = nullptr;
-  errno = 0;
-  double total = std::strtod(last.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(total) || total < 0) return false;
+  double total = 0;
+  const char* end = last.data() + last.size();
+  const std::from_chars_result read = std::from_chars(last.data(), end, total);
+  if (last.empty() || last[0] == '-' || read.ec != std::errc() || read.ptr != end ||
+      !std::isfinite(total))
+    return false;
   if (parts.size() > 1 && total >= 60) return false;
   double unit = 60;
   for (size_t i = parts.size() - 1; i-- > 0; unit *= 60) {
