@@ -94,8 +94,8 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
     return UsageError("play", "--fade " + args.Value("fade") + " is longer than the " +
                                   DurationText(written) + " to be written");
   if (!session.Quiet()) {
-    std::string title = FieldValue(track.record.Meta(), "title");
-    std::string artist = FieldValue(track.record.Meta(), "artist");
+    std::string title = Trimmed(FieldValue(track.record.Meta(), "title"));
+    std::string artist = Trimmed(FieldValue(track.record.Meta(), "artist"));
     std::fprintf(stderr, "Playing %s%s\n", path.full.c_str(),
                  number > 0 ? (" (subsong " + std::to_string(number) + ")").c_str() : "");
     if (!title.empty() || !artist.empty())

@@ -395,9 +395,9 @@ TEST_F(HostProgram, RateAndCoreChoicesHoldForOneRunOnly) {
     EXPECT_EQ(chosen.status, 0) << command << chosen.err;
   }
   RunResult info = sandbox.Run({"info", song, "--rate", "96000", "--json"});
-  EXPECT_EQ(json::parse(info.out)["info"][0], json({"samplerate", "96000"}));
+  EXPECT_EQ(json::parse(info.out)["info"]["samplerate"], "96000");
   RunResult after = sandbox.Run({"info", song, "--json"});
-  EXPECT_EQ(json::parse(after.out)["info"][0], json({"samplerate", "22050"}));
+  EXPECT_EQ(json::parse(after.out)["info"]["samplerate"], "22050");
   EXPECT_EQ(Slurp(sandbox.SettingsPath()), stored);
 }
 
@@ -407,14 +407,20 @@ TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
   ASSERT_TRUE(reference.opened);
   RunResult run = sandbox.Run({"info", song, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  json record = json::parse(run.out);
+  nlohmann::ordered_json record = nlohmann::ordered_json::parse(run.out);
   EXPECT_EQ(record["path"], song);
   EXPECT_EQ(record["subsong"], 1);
   EXPECT_DOUBLE_EQ(record["length"].get<double>(), reference.length);
-  EXPECT_EQ(record["meta"].get<FieldPairs>(), reference.meta);
-  EXPECT_EQ(record["info"].get<FieldPairs>(), reference.info);
-  EXPECT_EQ(record["meta"][0], json({"title", "Volly3"}));
-  EXPECT_EQ(record["info"][0], json({"samplerate", "48000"}));
+  // Objects of the fields, in the order the component wrote them, with its own values.
+  auto pairs = [](const nlohmann::ordered_json& object) {
+    FieldPairs fields;
+    for (const auto& field : object.items()) fields.emplace_back(field.key(), field.value());
+    return fields;
+  };
+  EXPECT_EQ(pairs(record["meta"]), reference.meta);
+  EXPECT_EQ(pairs(record["info"]), reference.info);
+  EXPECT_EQ(record["meta"]["title"], "Volly3");
+  EXPECT_EQ(record["info"]["adlib_timer"], "70.Hz");
 
   // A typed file URL names the same file.
   RunResult by_url = sandbox.Run({"info", "file://" + song, "--json"});
@@ -486,7 +492,7 @@ TEST_F(HostProgram, PrefsChangesPersistToTheNextRun) {
 
   RunResult midi = sandbox.Run({"info", mid, "--json"});
   ASSERT_EQ(midi.status, 0) << midi.err;
-  EXPECT_EQ(json::parse(midi.out)["info"][0], json({"samplerate", "44100"}));
+  EXPECT_EQ(json::parse(midi.out)["info"]["samplerate"], "44100");
   RunResult refused = sandbox.Run({"info", hsc});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("not claimed"), std::string::npos) << refused.err;
