@@ -450,6 +450,11 @@ TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   std::string lines;
   for (const auto& [number, path] : expected) lines += std::to_string(number) + "\t" + path + "\n";
   EXPECT_EQ(text.out, lines);
+  // An entry that several paths reach is listed once.
+  RunResult again =
+      sandbox.Run({"list", "songs", "./songs/", "songs/inner/three.d00", folder + "/b.zip", "songs"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, lines);
 
   RunResult as_json = sandbox.Run({"list", "--json", folder});
   ASSERT_EQ(as_json.status, 0) << as_json.err;
