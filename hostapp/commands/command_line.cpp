@@ -276,8 +276,8 @@ bool ParseCount(const std::string& text, long min, long max, long* value) {
 }
 
 bool ParseSeconds(const std::string& text, double* seconds) {
-  // S, M:SS or H:MM:SS: the fraction only on the seconds, minutes and seconds after a colon
-  // below 60, and no sign, space or exponent anywhere but in the seconds' own decimals.
+  // S, M:SS or H:MM:SS: only the seconds take a fraction, minutes and seconds after a colon
+  // are below 60, and no part takes a sign or a space.
   auto whole = [](const std::string& part, long max, long* out) {
     if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return false;
     return ParseCount(part, 0, max, out);

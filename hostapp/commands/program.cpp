@@ -9,6 +9,16 @@
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
 
+const CommandGrammar kHelpCommand = {
+    "help",
+    "[COMMAND]",
+    "show this help, or a command's",
+    "Shows the help of the program, or of COMMAND: the same as 'opalsong COMMAND --help'.",
+    0,
+    1,
+    {},
+    nullptr};
+
 namespace {
 
 const ProgramGrammar kProgram = {
@@ -47,26 +57,18 @@ int PrintVersion(const GlobalOptions& options) {
   return kExitOk;
 }
 
-}  // namespace
-
-const CommandGrammar kHelpCommand = {
-    "help",
-    "[COMMAND]",
-    "show this help, or a command's",
-    "Shows the help of the program, or of COMMAND: the same as 'opalsong COMMAND --help'.",
-    0,
-    1,
-    {},
-    nullptr};
-
-namespace {
+// The names of the commands, for the nearest one to a slip.
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandGrammar* command : kProgram.commands) names.push_back(command->name);
+  return names;
+}
 
 int RunHelp(const ParsedCommand& args) {
   std::vector<std::string> help = {"--help"};
   if (!args.operands.empty()) {
     const std::string& name = args.operands[0];
-    std::vector<std::string> names;
-    for (const CommandGrammar* command : kProgram.commands) names.push_back(command->name);
+    const std::vector<std::string> names = CommandNames();
     if (std::find(names.begin(), names.end(), name) == names.end())
       return UsageError("help", "no command '" + name + "'" + DidYouMean(name, names));
     help.insert(help.begin(), name);
@@ -111,11 +113,8 @@ int RunOpalsong(const std::vector<std::string>& args) {
   if (!line.command && !line.rest.empty()) {
     const std::string& word = line.rest[0];
     // "opalsong SONG" plays SONG, as players take a bare file name.
-    if (!LooksLikePath(word)) {
-      std::vector<std::string> names;
-      for (const CommandGrammar* command : kProgram.commands) names.push_back(command->name);
-      return UsageError("", "unknown command '" + word + "'" + DidYouMean(word, names));
-    }
+    if (!LooksLikePath(word))
+      return UsageError("", "unknown command '" + word + "'" + DidYouMean(word, CommandNames()));
     std::vector<std::string> play = {kPlayCommand.name};
     play.insert(play.end(), line.rest.begin(), line.rest.end());
     // The global options before the song hold, and those after it are added.
