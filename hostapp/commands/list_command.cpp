@@ -25,8 +25,8 @@ const CommandGrammar kListCommand = {
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong list .\n"
-    "  opalsong list songs.zip --json\n"};
+    "  opalsong list ../shared/corpus\n"
+    "  opalsong list ../shared/corpus/SMKEREM.HSC --json\n"};
 
 int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;

@@ -34,12 +34,14 @@ const CommandGrammar kPlayCommand = {
      kRateOption,
      kCoreOption},
     "PATH is a file or an archive member, ARCHIVE|MEMBER (quote the '|' for the shell).\n"
+    "Keys on a terminal: space or p pause, arrows seek, n and < next and previous, q quit,\n"
+    "? the keys.\n"
     "\nExamples:\n"
-    "  opalsong play SMKEREM.HSC                          # through the sound device\n"
-    "  opalsong play 'songs.zip|VIB_VOL3.D00' -o vib.flac  # tagged with its title and artist\n"
-    "  opalsong play SMKEREM.HSC --from 1:00 --seconds 20 --fade 5 -o part.wav\n"
-    "  opalsong play SNDTRACK.CMF --seconds 1:30 --fade 10   # a song that never ends\n"
-    "  opalsong play VIB_VOL3.D00 --rate 44100 --core orvane -o - > vib.wav\n"};
+    "  opalsong play ../shared/corpus/SMKEREM.HSC             # through the sound device\n"
+    "  opalsong play ../shared/corpus/VIB_VOL3.D00 -o vib.flac  # tagged with title and artist\n"
+    "  opalsong play ../shared/corpus/SMKEREM.HSC --from 1:00 --seconds 20 --fade 5 -o part.wav\n"
+    "  opalsong play ../shared/corpus/SNDTRACK.CMF --seconds 1:30 --fade 10  # it never ends\n"
+    "  opalsong play ../shared/corpus/VIB_VOL3.D00 --rate 44100 --core orvane -o - > vib.wav\n"};
 
 int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;

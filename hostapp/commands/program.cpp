@@ -30,13 +30,22 @@ const ProgramGrammar kProgram = {
     "'opalsong SONG' is 'opalsong play SONG'. A PATH is a local file or a member of an\n"
     "archive as ARCHIVE|MEMBER (zip, 7z, rar, tar and the other formats libarchive reads).\n"
     "play, info, list and scan take --rate HZ and --core mame|orvane for one run; prefs\n"
-    "changes them for good. Exit status: 0 success, 1 a path that cannot be used, 2 a usage\n"
+    "changes them for good. Times are seconds, M:SS or H:MM:SS (1:30.5). Subsongs count\n"
+    "from 1.\n"
+    "\n"
+    "Keys while a song plays on a terminal: space or p pause, left and right arrows seek\n"
+    "5 s, down and up a minute, n or > the next song, < the previous one, q quit, ? the keys.\n"
+    "SDL_AUDIODRIVER names the sound driver; SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE=FILE\n"
+    "writes what would be played into FILE.\n"
+    "\n"
+    "Exit status: 0 success, 1 a path that cannot be used or no sound device, 2 a usage\n"
     "error, 128 + the signal when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
     "\n"
-    "Examples:\n"
-    "  opalsong SMKEREM.HSC\n"
-    "  opalsong play VIB_VOL3.D00 -o vib.flac\n"
-    "  opalsong scan . -o adlib.m3u8\n"};
+    "Examples, on AdPlug's test songs beside the project's folder (any song works the same):\n"
+    "  opalsong ../shared/corpus/SMKEREM.HSC\n"
+    "  opalsong play ../shared/corpus/VIB_VOL3.D00 -o vib.flac\n"
+    "  opalsong scan ../shared/corpus -o adlib.m3u8\n"
+    "  opalsong help play\n"};
 
 int PrintVersion(const GlobalOptions& options) {
   std::printf("opalsong %s\n", OPALSONG_VERSION);
