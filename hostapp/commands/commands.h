@@ -13,8 +13,10 @@ extern const CommandGrammar kInfoCommand;
 extern const CommandGrammar kListCommand;
 extern const CommandGrammar kScanCommand;
 extern const CommandGrammar kPrefsCommand;
+extern const CommandGrammar kDemoCommand;
+extern const CommandGrammar kHelpCommand;
 
-int RunDemo(const GlobalOptions& options);
+int RunDemo(const GlobalOptions& options, const ParsedCommand& args);
 int RunPlay(const GlobalOptions& options, const ParsedCommand& args);
 int RunInfo(const GlobalOptions& options, const ParsedCommand& args);
 int RunList(const GlobalOptions& options, const ParsedCommand& args);

@@ -13,18 +13,20 @@ const CommandGrammar kInfoCommand = {
     "PATH",
     "print a song's track information",
     "Opens a song for its track information only and prints the record: the length, then\n"
-    "the meta fields and the technical fields in the order the component wrote them.",
+    "the meta fields and the technical fields in the order the component wrote them, for\n"
+    "people (texts trimmed, named instruments, rates in Hz) or with --json for programs.",
     1,
     1,
-    {{"subsong", 0, "N", "subsong N of a file that holds several (default 0)"},
+    {{"subsong", 0, "N", "subsong N of a file that holds several, from 1 (default: the first)"},
      {"json", 0, nullptr,
-      "print {\"path\", \"subsong\", \"length\", \"meta\": [[NAME, VALUE], ...], \"info\": [...]}"},
+      "print {\"path\", \"subsong\", \"length\", \"meta\": {NAME: VALUE, ...}, \"info\": {...}},\n"
+      "every value as the component wrote it"},
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong info VIB_VOL3.D00\n"
-    "  opalsong info 'songs.zip|SMKEREM.HSC' --json\n"
-    "  opalsong info SMKEREM.HSC --rate 44100 --core orvane\n"};
+    "  opalsong info ../shared/corpus/VIB_VOL3.D00\n"
+    "  opalsong info ../shared/corpus/SMKEREM.HSC --json\n"
+    "  opalsong info ../shared/corpus/SMKEREM.HSC --rate 44100 --core orvane\n"};
 
 int RunInfo(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;

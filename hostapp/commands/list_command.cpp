@@ -18,15 +18,15 @@ const CommandGrammar kListCommand = {
     "Prints the playlist entries the player would add for the paths: folders are walked\n"
     "recursively in name order, archives are opened as folders, each file is offered to the\n"
     "decoder's filename test, and files that hold several songs give one entry per subsong.\n"
-    "One line per entry: N<TAB>PATH, N being 0 for an entry the component did not number.",
+    "One line per entry: N<TAB>PATH, N being the subsong number (1 for a file of one song).",
     1,
     SIZE_MAX,
-    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N}, ...]"},
+    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N, \"subsongs\": COUNT}, ...]"},
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong list .\n"
-    "  opalsong list songs.zip --json\n"};
+    "  opalsong list ../shared/corpus\n"
+    "  opalsong list ../shared/corpus/SMKEREM.HSC --json\n"};
 
 int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
@@ -62,10 +62,12 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
       continue;
     }
     for (const EntryReport& entry : reports[i].entries) {
+      const int32_t number = EntryNumber(entry.number);
       if (json) {
-        entries.push_back({{"path", paths[i]}, {"subsong", entry.number}});
+        entries.push_back(
+            {{"path", paths[i]}, {"subsong", number}, {"subsongs", reports[i].entries.size()}});
       } else {
-        out += std::to_string(entry.number) + "\t" + paths[i] + "\n";
+        out += std::to_string(number) + "\t" + paths[i] + "\n";
       }
     }
   }

@@ -25,8 +25,8 @@ const CommandGrammar kPlayCommand = {
     1,
     {{"output", 'o', "OUT",
       "write FILE.wav, FILE.flac, or - for WAV on standard output, instead of playing"},
-     {"subsong", 0, "N", "subsong N of a file that holds several (default 0: the first song)"},
-     {"from", 0, "SECONDS", "start this far into the song (seconds, or M:SS)"},
+     {"subsong", 0, "N", "subsong N of a file that holds several, from 1 (default: the first)"},
+     {"from", 0, "SECONDS", "start this far into the song (seconds, M:SS or H:MM:SS)"},
      {"seconds", 0, "SECONDS", "write at most this much audio"},
      {"fade", 0, "SECONDS",
       "fade the last SECONDS out to silence (before --seconds or the song's end; default "
@@ -34,12 +34,14 @@ const CommandGrammar kPlayCommand = {
      kRateOption,
      kCoreOption},
     "PATH is a file or an archive member, ARCHIVE|MEMBER (quote the '|' for the shell).\n"
+    "Keys on a terminal: space or p pause, arrows seek, n and < next and previous, q quit,\n"
+    "? the keys.\n"
     "\nExamples:\n"
-    "  opalsong play SMKEREM.HSC                          # through the sound device\n"
-    "  opalsong play 'songs.zip|VIB_VOL3.D00' -o vib.flac  # tagged with its title and artist\n"
-    "  opalsong play SMKEREM.HSC --from 1:00 --seconds 20 --fade 5 -o part.wav\n"
-    "  opalsong play SNDTRACK.CMF --seconds 1:30 --fade 10   # a song that never ends\n"
-    "  opalsong play VIB_VOL3.D00 --rate 44100 --core orvane -o - > vib.wav\n"};
+    "  opalsong play ../shared/corpus/SMKEREM.HSC             # through the sound device\n"
+    "  opalsong play ../shared/corpus/VIB_VOL3.D00 -o vib.flac  # tagged with title and artist\n"
+    "  opalsong play ../shared/corpus/SMKEREM.HSC --from 1:00 --seconds 20 --fade 5 -o part.wav\n"
+    "  opalsong play ../shared/corpus/SNDTRACK.CMF --seconds 1:30 --fade 10  # it never ends\n"
+    "  opalsong play ../shared/corpus/VIB_VOL3.D00 --rate 44100 --core orvane -o - > vib.wav\n"};
 
 int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
@@ -51,13 +53,15 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   if (!problem.empty()) return UsageError("play", problem);
   PlaybackLimits limits;
   if (args.Has("from") && !ParseSeconds(args.Value("from"), &limits.from))
-    return UsageError("play", "--from needs seconds (or M:SS), not '" + args.Value("from") + "'");
+    return UsageError(
+        "play", std::string("--from needs ") + kTimeForms + ", not '" + args.Value("from") + "'");
   if (args.Has("seconds") && !ParseSeconds(args.Value("seconds"), &limits.seconds))
-    return UsageError("play",
-                      "--seconds needs seconds (or M:SS), not '" + args.Value("seconds") + "'");
+    return UsageError("play", std::string("--seconds needs ") + kTimeForms + ", not '" +
+                                  args.Value("seconds") + "'");
 
   if (args.Has("fade") && !ParseSeconds(args.Value("fade"), &limits.fade))
-    return UsageError("play", "--fade needs seconds (or M:SS), not '" + args.Value("fade") + "'");
+    return UsageError(
+        "play", std::string("--fade needs ") + kTimeForms + ", not '" + args.Value("fade") + "'");
 
   TrackPath path = MakeTrackPath(args.operands[0]);
   const std::string output = args.Value("output");  // empty: the sound device
@@ -92,8 +96,8 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
     return UsageError("play", "--fade " + args.Value("fade") + " is longer than the " +
                                   DurationText(written) + " to be written");
   if (!session.Quiet()) {
-    std::string title = FieldValue(track.record.Meta(), "title");
-    std::string artist = FieldValue(track.record.Meta(), "artist");
+    std::string title = Trimmed(FieldValue(track.record.Meta(), "title"));
+    std::string artist = Trimmed(FieldValue(track.record.Meta(), "artist"));
     std::fprintf(stderr, "Playing %s%s\n", path.full.c_str(),
                  number > 0 ? (" (subsong " + std::to_string(number) + ")").c_str() : "");
     if (!title.empty() || !artist.empty())

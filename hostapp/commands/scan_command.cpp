@@ -38,8 +38,8 @@ const CommandGrammar kScanCommand = {
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong scan . -o adlib.m3u8\n"
-    "  opalsong scan songs.zip . --jobs 4 -o all.m3u8 --relative\n"};
+    "  opalsong scan ../shared/corpus -o adlib.m3u8\n"
+    "  opalsong scan ../shared/corpus --jobs 4 -o all.m3u8 --relative\n"};
 
 int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #include "hostapp/scan/playlist_walk.h"
 
 #include <algorithm>
+#include <set>
 
 #include "hostapp/host_objects/archives.h"
 #include "hostapp/host_objects/local_files.h"
@@ -19,7 +20,7 @@ class Walker {
       std::string problem = TrackProblem(path);
       if (problem.empty() && !claims_.Claims(path)) problem = NotClaimedProblem(component_, path);
       if (!problem.empty()) return Fail(path.full, problem);
-      result.files.push_back(path);
+      Add(path);
       return;
     }
     std::string why;
@@ -42,7 +43,7 @@ class Walker {
     std::string problem = TrackProblem(path);
     if (!problem.empty()) return Fail(path.full, problem);
     if (claims_.Claims(path)) {
-      result.files.push_back(path);
+      Add(path);
     } else if (IsArchive(path.full)) {
       OpenArchiveAsFolder(path.full, true);
     } else {
@@ -53,6 +54,12 @@ class Walker {
   WalkResult result;
 
  private:
+  // A file the walk takes, once however many of the paths reach it ("list . ." lists each
+  // entry once), where the first of them reached it.
+  void Add(const TrackPath& path) {
+    if (taken_.insert(path.full).second) result.files.push_back(path);
+  }
+
   void Fail(const std::string& path, const std::string& problem) {
     PrintError(path + ": " + problem);
     result.any_failed = true;
@@ -62,7 +69,7 @@ class Walker {
   void Found(const std::string& local) {
     TrackPath path = MakeTrackPath(local);
     if (claims_.Claims(path)) {
-      result.files.push_back(path);
+      Add(path);
     } else if (IsArchive(local)) {
       OpenArchiveAsFolder(local, false);
     }
@@ -78,12 +85,13 @@ class Walker {
     std::sort(members.begin(), members.end(), NameOrderLess);
     for (const std::string& member : members) {
       TrackPath path = MemberTrackPath(archive, member);
-      if (claims_.Claims(path)) result.files.push_back(path);
+      if (claims_.Claims(path)) Add(path);
     }
   }
 
   const ComponentModule& component_;
   ClaimTest claims_;
+  std::set<std::string> taken_;  // the full paths of result.files
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ struct WalkResult {
 
 // Walks `typed` in the order given. A file named directly that the decoder does not take,
 // and is no archive, is reported; inside folders and archives such files are passed over.
+// A file that several of the paths reach is taken once, where the first reached it.
 WalkResult WalkPaths(const ComponentModule& component, const std::vector<std::string>& typed);
 
 // Name order of paths: component by component, so that a folder's contents follow the

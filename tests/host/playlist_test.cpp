@@ -52,6 +52,12 @@ TEST(PlaylistText, WritesEachEntryWithItsLengthTitleAndPath) {
             "#EXTINF:2,three.d00 [2/3]\n../three.d00\n"
             "#EXTINF:100,Two lines\n../s.zip|x/raw.hsc\n");
   EXPECT_EQ(PlaylistText({}), "#EXTM3U\n");
+  // Padded titles and artists are trimmed; a blank title gives way to the file's name.
+  EXPECT_EQ(PlaylistText({{"/m/live.d00", 0, 1, 60, "Revelations (live)  ", " Vibrants "},
+                          {"/m/blank.d00", 0, 1, 60, "   ", "  "}}),
+            "#EXTM3U\n"
+            "#EXTINF:60,Vibrants - Revelations (live)\n/m/live.d00\n"
+            "#EXTINF:60,blank.d00\n/m/blank.d00\n");
 }
 
 class FileReplacementTest : public ::testing::Test {

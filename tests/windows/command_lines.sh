@@ -13,7 +13,12 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 printf 'not a song at all' >"$work/junk.rad"
-mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores"
+mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores" "$work/alone"
+cp "$corpus/BEGIN.KSM" "$work/alone/"  # without its insts.dat
+
+# The Windows test host has no sound device; the Linux host is given none either, so that a
+# line that would play on one (opalsong alone) is answered alike.
+export SDL_AUDIODRIVER=no-such-driver
 
 failures=0 case_number=0
 # run SIDE STATUS_VARIABLE ARGS...: one host, with a settings store of the case's own.
