@@ -4,6 +4,7 @@
 // makes itself the subreaper of the program's descendants, so that a worker left behind
 // would become its child and be found. And play stops on those signals with their status.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -182,7 +183,11 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
     pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", "", ends[1]);
     close(ends[1]);
     ASSERT_GT(program, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the pipe is full by then
+    // Its first bytes come after it watches for the signals (a slow start, under the
+    // sanitizers on a busy machine, must not see the signal before); the pipe fills soon after.
+    pollfd first{ends[0], POLLIN, 0};
+    EXPECT_EQ(poll(&first, 1, 30000), 1) << "play wrote nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(program, signal_number);
     int status = 0;
     EXPECT_TRUE(EndsWithin(program, 5, &status)) << "play did not stop";
