@@ -5,7 +5,7 @@
 # What the opalsong program needs, and nothing more: the build tools, what fetches and patches
 # Debian's AdPlug and libbinio sources, and the host's libraries (run.sh installs these).
 OPALSONG_HOST_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libarchive-dev
-  libsndfile1-dev libsdl2-dev libcli11-dev nlohmann-json3-dev)
+  libsndfile1-dev libsdl2-dev libcli11-dev nlohmann-json3-dev libseccomp-dev)
 # Everything the suites add (test.sh installs these too): the test and benchmark libraries,
 # Debian's AdPlug as the reference, clang for fuzzing, the audio tools the tests compare with,
 # zip and jq for the Windows tests (stored zips, track information) and the examples,

@@ -8,6 +8,7 @@
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/scan/workers.h"
 
 const CommandGrammar kHelpCommand = {
     "help",
@@ -49,6 +50,7 @@ const ProgramGrammar kProgram = {
 
 int PrintVersion(const GlobalOptions& options) {
   std::printf("opalsong %s\n", OPALSONG_VERSION);
+  std::printf("sandbox of the list and scan readers: %s\n", ReadersSandbox().c_str());
   Session session;
   std::string problem;
   if (!session.StartWithStream(options, std::string(), &problem)) {

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 // Starts opalsong with `args` in `folder`, the hang library preloaded; stdout goes to
 // `stdout_fd` (or a file in `folder` when -1) and stderr to a file in `folder`.
 pid_t StartHanging(const std::vector<std::string>& args, const std::string& folder,
-                   const std::string& hang_on, const std::string& note, int stdout_fd = -1) {
+                   const std::string& hang_on, int stdout_fd = -1) {
   std::vector<std::string> env_texts;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -46,7 +46,6 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
                       "verify_asan_link_order=0");
   env_texts.push_back(std::string("LD_PRELOAD=") + OPALSONG_HANG_SHIM);
   env_texts.push_back("OPALSONG_HANG_ON=" + hang_on);
-  env_texts.push_back("OPALSONG_HANG_NOTE=" + note);
   std::vector<char*> env = ExecStrings(env_texts);
   std::vector<std::string> argv_texts = {OPALSONG_EXE};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
@@ -69,14 +68,18 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
   return pid;
 }
 
-// The process id the hang library noted, once it is there (waiting up to `seconds`); 0 if
-// none came.
-pid_t WaitForHang(const std::string& note, double seconds) {
+// The process id the hang library printed in the program's stderr file `err`, once it is
+// there (waiting up to `seconds`); 0 if none came.
+pid_t WaitForHang(const std::string& err, double seconds) {
+  constexpr char kHanging[] = "hanging: ";
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < deadline) {
-    std::ifstream in(note);
-    long pid = 0;
-    if (in >> pid && pid > 0) return static_cast<pid_t>(pid);
+    const std::string text = LocalFileBytes(err);
+    const size_t at = text.find(kHanging);
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      const long pid = std::atol(text.c_str() + at + sizeof kHanging - 1);
+      if (pid > 0) return static_cast<pid_t>(pid);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return 0;
@@ -142,12 +145,11 @@ TEST(StopSignals, NoWorkerOutlivesTheScanHoweverItEnds) {
   for (const Ending& ending : {Ending{SIGKILL, -1}, Ending{SIGTERM, 143}, Ending{SIGHUP, 129},
                                Ending{SIGINT, 130}}) {
     SCOPED_TRACE(sigabbrev_np(ending.signal_number));
-    const std::string note = work + "/hung-" + std::to_string(ending.signal_number);
     std::ofstream(work + "/list.m3u8") << old_list;
     pid_t program = StartHanging({"scan", "songs", "--jobs", "2", "-o", "list.m3u8"}, work,
-                                 "/a-hangs.hsc", note);
+                                 "/a-hangs.hsc");
     ASSERT_GT(program, 0);
-    pid_t worker = WaitForHang(note, 20);
+    pid_t worker = WaitForHang(work + "/stderr", 20);
     EXPECT_GT(worker, 0) << "no worker reached the hanging open";
     EXPECT_NE(worker, program);
     kill(program, ending.signal_number);
@@ -180,7 +182,7 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", "", ends[1]);
+    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", ends[1]);
     close(ends[1]);
     ASSERT_GT(program, 0);
     // Its first bytes come after it watches for the signals (a slow start, under the
