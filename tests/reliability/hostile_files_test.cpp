@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_files.h"
 #include "limited_run.h"
 #include "program_run.h"
 #include "support/test_host.h"
@@ -26,38 +27,19 @@ bool HasSanitizerReport(const std::string& err) {
          err.find("runtime error:") != std::string::npos;
 }
 
-// The files of `folder` but its README, in name order; none when it does not exist.
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_regular_file() && entry.path().filename() != "README.md") {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(HostileFiles, InfoAndPlayRefuseOrPlayWithoutAnyFault) {
-  std::vector<std::filesystem::path> files =
-      FilesIn(OPALSONG_SOURCE_DIR "/tests/data/adplug-crashes");
-  const std::string readme = SharedFilePath("hostile", "README.md");
-  if (readme.empty()) {
-    ASSERT_FALSE(SharedFilesRequired()) << "shared hostile folder not found in "
-                                        << SharedFilesRoot() << " and OPALSONG_REQUIRE_CORPUS=1";
+  std::string missing;
+  const std::vector<std::filesystem::path> files = DamagedFiles(&missing);
+  if (!missing.empty()) {
+    ASSERT_FALSE(SharedFilesRequired())
+        << "shared hostile folder not found in " << missing << " and OPALSONG_REQUIRE_CORPUS=1";
     std::printf("hostile: shared folder not found in %s; only the repository's files\n",
-                SharedFilesRoot().c_str());
-  } else {
-    const auto shared = FilesIn(std::filesystem::path(readme).parent_path());
-    files.insert(files.begin(), shared.begin(), shared.end());
+                missing.c_str());
   }
   if (files.empty()) GTEST_SKIP() << "no damaged files to read";
 
-  // The extensions left unclaimed by default claimed too, so that each file reaches its loader.
   ProgramSandbox claims;
-  const RunResult claimed =
-      claims.Run({"prefs", "--claim", "mid", "--claim", "s3m", "--claim", "m"});
+  const RunResult claimed = claims.Run(ClaimEveryExtension());
   ASSERT_EQ(claimed.status, 0) << claimed.err;
 
   int refused = 0, played = 0;
