@@ -43,7 +43,8 @@ bool WriteAll(HANDLE file, const void* bytes, size_t count) {
   return WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr) && written == count;
 }
 
-// A WAV file, written beside its target under a name of its own and moved into place.
+// A WAV file, written beside its target under a name of its own and moved into place (as
+// FileReplacement does, and for the same reason: Windows has no unnamed files).
 class WaveFileWriter final : public AudioWriter {
  public:
   ~WaveFileWriter() override {

@@ -181,6 +181,10 @@ bool MoveLocalFile(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Windows has no file that is made without a name and given one when it is complete (as
+// Linux's O_TMPFILE and a link do), so the new file is PATH.part-PID beside the old one until
+// it is moved over it; a process that is killed leaves it behind. The move replaces the name
+// the path gives, a symbolic link as well as a file.
 std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
                                                         bool /*private_file*/,
                                                         std::string* problem) {

@@ -45,8 +45,10 @@ bool MakeFolders(const std::string& folder, std::string* problem);
 bool MoveLocalFile(const std::string& from, const std::string& to);
 
 // One replacement of a file, begun before its content is known so that a path that cannot
-// be written is found before the work: the new file is created beside the old one at once and
-// put in its place by Commit. Destroyed before that, it removes the new file; the old one stays.
+// be written is found before the work: the new file is created in the target's folder at once
+// and put in its place by Commit. Destroyed before that, it removes the new file; the old one
+// stays. Each host program says how it keeps the new file out of sight until then, and what
+// it does with a path that is a link.
 class FileReplacement {
  public:
   virtual ~FileReplacement() = default;

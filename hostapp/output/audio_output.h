@@ -1,5 +1,5 @@
 // Where decoded audio goes: a WAV or FLAC file, WAV on standard output, or the sound device.
-// Files are written beside their target under a temporary name and put in place when
+// Files are written as a FileReplacement writes (local_files.h): a new file put in place when
 // complete, so a failed or interrupted decode leaves what was there before. The writers are
 // the host program's (the Linux host writes through libsndfile and plays through SDL2; the
 // Windows test host writes WAV files of its own and has no device).
