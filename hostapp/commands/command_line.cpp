@@ -1,4 +1,5 @@
 #include "hostapp/commands/command_line.h"
+#include "hostapp/host_objects/standard_output.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -175,7 +176,7 @@ bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::stri
   try {
     root.parse(std::vector<std::string>(args.rbegin(), args.rend()));  // CLI11 takes them reversed
   } catch (const CLI::CallForHelp&) {
-    std::fputs(root.help().c_str(), stdout);
+    PrintOut(root.help());
     *status = kExitOk;
     return false;
   } catch (const CLI::RequiredError&) {  // only operands are required

@@ -7,6 +7,7 @@
 #include "hostapp/host_objects/crash_report.h"
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/track_text.h"
+#include "hostapp/host_objects/standard_output.h"
 
 const CommandGrammar kInfoCommand = {
     "info",
@@ -49,10 +50,6 @@ int RunInfo(const GlobalOptions& options, const ParsedCommand& args) {
   if (status != kExitOk) return status;
   TrackSummary summary{path.full, number, track.record.Length(),
                        track.record.Meta(), track.record.Info()};
-  if (args.Has("json")) {
-    std::fputs(TrackInfoJson(summary).c_str(), stdout);
-  } else {
-    std::fputs(TrackInfoText(summary).c_str(), stdout);
-  }
+  PrintOut(args.Has("json") ? TrackInfoJson(summary) : TrackInfoText(summary));
   return kExitOk;
 }

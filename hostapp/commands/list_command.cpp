@@ -10,6 +10,7 @@
 #include "hostapp/output/progress_bar.h"
 #include "hostapp/scan/playlist_walk.h"
 #include "hostapp/scan/workers.h"
+#include "hostapp/host_objects/standard_output.h"
 
 const CommandGrammar kListCommand = {
     "list",
@@ -18,7 +19,8 @@ const CommandGrammar kListCommand = {
     "Prints the playlist entries the player would add for the paths: folders are walked\n"
     "recursively in name order, archives are opened as folders, each file is offered to the\n"
     "decoder's filename test, and files that hold several songs give one entry per subsong.\n"
-    "One line per entry: N<TAB>PATH, N being the subsong number (1 for a file of one song).",
+    "One line per entry: N<TAB>PATH, N being the subsong number (1 for a file of one song).\n"
+    "Exit status 3: the list was printed without the files that could not be read.",
     1,
     SIZE_MAX,
     {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N, \"subsongs\": COUNT}, ...]"},
@@ -56,9 +58,11 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   const bool json = args.Has("json");
   JsonValue entries = JsonValue::array();
   std::string out;
+  size_t unreadable = 0;
   for (size_t i = 0; i < reports.size(); ++i) {
     if (!reports[i].problem.empty()) {
       PrintError(paths[i] + ": unreadable: " + reports[i].problem);
+      ++unreadable;
       continue;
     }
     for (const EntryReport& entry : reports[i].entries) {
@@ -72,6 +76,7 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
     }
   }
   if (json) out = JsonText(entries);
-  std::fputs(out.c_str(), stdout);
-  return walk.any_failed ? kExitFailure : kExitOk;
+  PrintOut(out);
+  if (walk.any_failed) return kExitFailure;
+  return unreadable == 0 ? kExitOk : kExitIncomplete;
 }

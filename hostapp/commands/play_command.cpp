@@ -55,9 +55,11 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   if (args.Has("from") && !ParseSeconds(args.Value("from"), &limits.from))
     return UsageError(
         "play", std::string("--from needs ") + kTimeForms + ", not '" + args.Value("from") + "'");
-  if (args.Has("seconds") && !ParseSeconds(args.Value("seconds"), &limits.seconds))
-    return UsageError("play", std::string("--seconds needs ") + kTimeForms + ", not '" +
-                                  args.Value("seconds") + "'");
+  // No audio at all is no song: a run that asks for none is refused before it starts.
+  if (args.Has("seconds") &&
+      (!ParseSeconds(args.Value("seconds"), &limits.seconds) || limits.seconds <= 0))
+    return UsageError("play", std::string("--seconds needs a time above 0 (") + kTimeForms +
+                                  "), not '" + args.Value("seconds") + "'");
 
   if (args.Has("fade") && !ParseSeconds(args.Value("fade"), &limits.fade))
     return UsageError(

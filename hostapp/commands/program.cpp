@@ -8,6 +8,7 @@
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/scan/workers.h"
 
 const CommandGrammar kHelpCommand = {
@@ -39,8 +40,10 @@ const ProgramGrammar kProgram = {
     "SDL_AUDIODRIVER names the sound driver; SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE=FILE\n"
     "writes what would be played into FILE.\n"
     "\n"
-    "Exit status: 0 success, 1 a path that cannot be used or no sound device, 2 a usage\n"
-    "error, 128 + the signal when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
+    "Exit status: 0 success, 1 a path that cannot be used, no sound device or an output that\n"
+    "cannot be written (a write error included), 2 a usage error, 3 a list or playlist\n"
+    "written without the entries that could not be read, 128 + the signal when stopped by\n"
+    "SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
     "\n"
     "Examples, on AdPlug's test songs beside the project's folder (any song works the same):\n"
     "  opalsong ../shared/corpus/SMKEREM.HSC\n"
@@ -49,12 +52,12 @@ const ProgramGrammar kProgram = {
     "  opalsong help play\n"};
 
 int PrintVersion(const GlobalOptions& options) {
-  std::printf("opalsong %s\n", OPALSONG_VERSION);
-  std::printf("sandbox of the list and scan readers: %s\n", ReadersSandbox().c_str());
+  std::string text = std::string("opalsong ") + OPALSONG_VERSION + "\n" +
+                     "sandbox of the list and scan readers: " + ReadersSandbox() + "\n";
   Session session;
   std::string problem;
   if (!session.StartWithStream(options, std::string(), &problem)) {
-    std::printf("component: not loaded (%s)\n", problem.c_str());
+    PrintOut(text + "component: not loaded (" + problem + ")\n");
     return kExitOk;
   }
   auto version = session.Component().Create<VersionInfoService>(class_guids::kVersionInfo);
@@ -62,9 +65,10 @@ int PrintVersion(const GlobalOptions& options) {
     TextBuffer name, number;
     version->ComponentName(&name);
     version->Version(&number);
-    std::printf("component: %s %s (%s)\n", name.Get(), number.Get(),
-                session.Component().Path().c_str());
+    text += std::string("component: ") + name.Get() + " " + number.Get() + " (" +
+            session.Component().Path() + ")\n";
   }
+  PrintOut(text);
   return kExitOk;
 }
 
@@ -114,9 +118,7 @@ int RunAlone(const GlobalOptions& options) {
   return kExitFailure;
 }
 
-}  // namespace
-
-int RunOpalsong(const std::vector<std::string>& args) {
+int RunCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   int status = kExitOk;
   if (!ParseCommandLine(kProgram, args, &line, &status)) return status;
@@ -144,4 +146,16 @@ int RunOpalsong(const std::vector<std::string>& args) {
   if (line.command == &kDemoCommand) return RunDemo(options, line.args);
   if (line.command == &kHelpCommand) return RunHelp(line.args);
   return RunAlone(options);
+}
+
+}  // namespace
+
+int RunOpalsong(const std::vector<std::string>& args) {
+  const int status = RunCommandLine(args);
+  // Once for every command, help and version included: what a command printed is only
+  // delivered when standard output takes it whole.
+  const std::string lost = FinishStandardOutput();
+  if (lost.empty()) return status;
+  PrintError("write error: " + lost);
+  return status == kExitOk || status == kExitIncomplete ? kExitFailure : status;
 }

@@ -9,6 +9,7 @@
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/host_objects/track_path.h"
 #include "hostapp/output/playlist_text.h"
@@ -26,7 +27,8 @@ const CommandGrammar kScanCommand = {
     "Lists the entries as 'list' does and reads the track information of every one in\n"
     "parallel worker processes. A file that crashes its worker or stays silent past the time\n"
     "limit is reported as unreadable, and the scan goes on. Writes an extended M3U playlist\n"
-    "(to standard output without -o) and prints a summary on stderr.",
+    "(to standard output without -o) and prints a summary on stderr. Exit status 3: the\n"
+    "playlist was written without the entries that could not be read.",
     1,
     SIZE_MAX,
     {{"output", 'o', "PLAYLIST.m3u8",
@@ -126,7 +128,9 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   }
   const std::string text = PlaylistText(playlist, relative_to);
   if (output.empty()) {
-    std::fputs(text.c_str(), stdout);
+    PrintOut(text);
+    // A playlist lost on its way out gets no summary: the write error is the last word.
+    if (!FlushStandardOutput()) return kExitFailure;
   } else if (!replacement->Commit(text, &problem)) {
     PrintError(problem);
     return kExitFailure;
@@ -138,5 +142,9 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
                  paths.size(), playlist.size(), unreadable, seconds, output.empty() ? "" : "; wrote ",
                  output.c_str());
   }
-  return walk.any_failed ? kExitFailure : kExitOk;
+  if (walk.any_failed) return kExitFailure;
+  if (unreadable == 0) return kExitOk;
+  PrintError(std::to_string(unreadable) + " of " + std::to_string(playlist.size() + unreadable) +
+             " entries are not in the playlist (unreadable or timed out)");
+  return kExitIncomplete;
 }

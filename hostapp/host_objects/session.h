@@ -9,7 +9,9 @@
 #include "hostapp/host_objects/host_services.h"
 #include "hostapp/host_objects/settings_store.h"
 
-enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+// 1: a path, a file or an output that cannot be used (standard output included); 3: the work
+// is done and written, but some of it is missing (entries of a scan that could not be read).
+enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitIncomplete = 3 };
 
 struct GlobalOptions {
   std::string config_path;     // the settings store; empty for the default

@@ -86,9 +86,14 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     result->stop_signal = StopSignal();
     return false;
   }
-  if (!writer) {  // nothing to write: an empty file still says what the track is
-    writer = OpenAudioWriter(output, rate > 0 ? rate : 48000, 2, tags, problem);
-    if (!writer) return false;
+  if (result->frames == 0) {
+    // A file of no audio would pass for the song: nothing to write is a failure, and the
+    // writer (if one was opened) leaves nothing behind.
+    const bool cut = limits.seconds >= 0 && rate > 0 && FramesIn(limits.seconds, rate) == 0;
+    *problem = track->record.Path() + ": AdPlug played nothing" +
+               (cut ? " within the seconds asked for (less than one sample)"
+                    : ": the song ends before its first sample");
+    return false;
   }
   result->sample_rate = rate;
   return writer->Finish(problem);

@@ -22,7 +22,7 @@ struct PlaybackResult {
 // Seeks to `limits.from`, then writes whole blocks to `output` until the decoder reports the
 // end, the track's length is reached, or `limits.seconds` have been written; only the
 // length or the seconds cut the last block. The last `limits.fade` seconds before that end
-// are faded out. False, with `problem` set, when the output
-// cannot be written or the decoder fails; a file output is then left as it was.
+// are faded out. False, with `problem` set, when the output cannot be written, the decoder
+// fails or no audio at all comes of it; a file output is then left as it was.
 bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std::string& output,
                     ProgressBar* progress, PlaybackResult* result, std::string* problem);
