@@ -1,5 +1,4 @@
 #include "hostapp/commands/command_line.h"
-#include "hostapp/host_objects/standard_output.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+#include "hostapp/host_objects/standard_output.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/crash_report.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/track_text.h"
-#include "hostapp/host_objects/standard_output.h"
 
 const CommandGrammar kInfoCommand = {
     "info",

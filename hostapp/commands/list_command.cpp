@@ -5,12 +5,12 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/output/json_text.h"
 #include "hostapp/output/progress_bar.h"
 #include "hostapp/scan/playlist_walk.h"
 #include "hostapp/scan/workers.h"
-#include "hostapp/host_objects/standard_output.h"
 
 const CommandGrammar kListCommand = {
     "list",

@@ -14,8 +14,8 @@
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/preferences_window.h"
-#include "hostapp/output/json_text.h"
 #include "hostapp/host_objects/standard_output.h"
+#include "hostapp/output/json_text.h"
 #include "platform/dialog.h"
 #include "platform/dialog_automation.h"
 

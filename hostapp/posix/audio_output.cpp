@@ -84,8 +84,8 @@ class SoundOnDescriptor {
   static sf_count_t Read(void* bytes, sf_count_t count, void* self) {
     sf_count_t done = 0;
     while (done < count) {
-      const ssize_t n = read(Of(self).fd_, static_cast<char*>(bytes) + done,
-                             static_cast<size_t>(count - done));
+      const ssize_t n =
+          read(Of(self).fd_, static_cast<char*>(bytes) + done, static_cast<size_t>(count - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += n;

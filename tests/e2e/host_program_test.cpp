@@ -528,7 +528,7 @@ TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheRefusedOnesUnreada
   std::string corpus = std::filesystem::path(corpus_song).parent_path();
   std::string hostile = std::filesystem::path(hostile_readme).parent_path();
   RunResult run = sandbox.Run({"scan", hostile, corpus, "-o", "all.m3u8", "--timeout", "10"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 3) << run.err;  // written, without the refused files
   std::string playlist = Slurp(WorkFile("all.m3u8"));
   EXPECT_EQ(playlist.rfind("#EXTM3U\n", 0), 0u);
   for (const auto& file : std::filesystem::directory_iterator(hostile)) {
@@ -640,6 +640,7 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
       {{"play", "three.d00", "--fade", "60", "-o", "kept.wav"}, 2, "--fade 60 is longer than the"},
       {{"play", "three.d00", "--fade", "soon"}, 2, "--fade needs seconds"},
+      {{"play", "three.d00", "--seconds", "0", "-o", "kept.wav"}, 2, "seconds above 0"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
   for (const Case& c : cases) {

@@ -27,6 +27,9 @@ class ProgramSandbox {
   // Runs opalsong with `args`, waiting for it to end. Its stdout is a file, or a pipe when
   // `stdout_pipe` (as in `opalsong ... | aplay`).
   RunResult Run(const std::vector<std::string>& args, bool stdout_pipe = false) const;
+  // Where else its stdout may be: /dev/full (a full disk), or closed (">&-").
+  enum class Stdout { kFile, kPipe, kFull, kClosed };
+  RunResult Run(const std::vector<std::string>& args, Stdout stdout_to) const;
 
   const std::string& Work() const { return work_; }
   const std::string& Tmp() const { return tmp_; }

@@ -74,9 +74,9 @@ TEST(HostileFiles, InfoAndPlayRefuseOrPlayWithoutAnyFault) {
       } else {
         EXPECT_EQ(run.status, 0) << what << run.err;
         ++played;
-        if (command == "play") {  // a WAV file, if only a header (a song that ends at once)
+        if (command == "play") {  // a WAV file with audio: one of nothing is refused
           const std::string wav = LocalFileBytes(sandbox.Work() + "/out.wav");
-          EXPECT_TRUE(wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0) << what << "no WAV file";
+          EXPECT_TRUE(wav.size() > 44 && wav.compare(0, 4, "RIFF") == 0) << what << "no audio";
         }
       }
       EXPECT_TRUE(sandbox.TmpEntries().empty()) << what << "left files";
@@ -92,7 +92,11 @@ TEST(HostileFiles, ScanSurvivesThemAll) {
   ProgramSandbox sandbox;
   const std::string folder = std::filesystem::path(readme).parent_path();
   const RunResult run = sandbox.Run({"scan", folder, "-o", "hostile.m3u8", "--timeout", "10"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  // Written without the files AdPlug refuses, which the status says.
+  ASSERT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("entries are not in the playlist (unreadable or timed out)"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("Scanned " + std::to_string(files) + " files"), std::string::npos)
       << run.err;
   EXPECT_TRUE(std::filesystem::exists(sandbox.Work() + "/hostile.m3u8"));
@@ -133,8 +137,9 @@ TEST(HostileFiles, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
       {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(), "LD_PRELOAD=" OPALSONG_CRASH_SHIM,
        "ASAN_OPTIONS=" + asan_options, "OPALSONG_CRASH_ON_OPEN=/a-crash."},
       60);
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find(folder + "/a-crash.hsc: unreadable"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 of 3 entries are not in the playlist"), std::string::npos) << run.err;
   const std::string playlist = LocalFileBytes(sandbox.Work() + "/songs.m3u8");
   EXPECT_EQ(playlist.find("a-crash.hsc"), std::string::npos) << playlist;
   const size_t queued = playlist.find("\n" + folder + "/b-queued.d00\n");
@@ -143,6 +148,39 @@ TEST(HostileFiles, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
   EXPECT_NE(later, std::string::npos) << playlist;
   EXPECT_LT(queued, later) << playlist;
   EXPECT_TRUE(sandbox.TmpEntries().empty());
+}
+
+// An entry that times out (a preloaded library makes AdPlug's open of it wait for ever, where
+// "--timeout 0.001" would race a busy machine): the playlist is written with the other
+// entries, and the last line and the status (3) say that one is missing.
+TEST(HostileFiles, AScanWithAnEntryThatTimesOutWritesTheRestAndSaysSo) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  ProgramSandbox sandbox;
+  const std::string folder = sandbox.Work() + "/songs";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(vib, folder + "/a-hangs.d00");
+  std::filesystem::copy_file(vib, folder + "/b.d00");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  const LimitedRun run = RunWithLimit(
+      {OPALSONG_EXE, "--config", sandbox.SettingsPath(), "scan", folder, "--timeout", "0.5", "-o",
+       "songs.m3u8"},
+      sandbox.Work(),
+      {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(), "LD_PRELOAD=" OPALSONG_HANG_SHIM,
+       "ASAN_OPTIONS=" + asan_options, "OPALSONG_HANG_ON=/a-hangs.d00"},
+      60);
+  ASSERT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find(folder + "/a-hangs.d00: unreadable: no answer within 0.5 s"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("opalsong: 1 of 2 entries are not in the playlist (unreadable or timed "
+                         "out)\n"),
+            std::string::npos)
+      << run.err;
+  const std::string playlist = LocalFileBytes(sandbox.Work() + "/songs.m3u8");
+  EXPECT_EQ(playlist.find("a-hangs.d00"), std::string::npos) << playlist;
+  EXPECT_NE(playlist.find("\n" + folder + "/b.d00\n"), std::string::npos) << playlist;
 }
 
 }  // namespace

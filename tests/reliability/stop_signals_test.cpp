@@ -4,13 +4,16 @@
 // makes itself the subreaper of the program's descendants, so that a worker left behind
 // would become its child and be found. And play stops on those signals with their status.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/test_host.h"
 #include "program_run.h"
+#include "support/test_host.h"
 
 extern char** environ;
 
@@ -31,9 +32,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Starts opalsong with `args` in `folder`, the hang library preloaded; stdout goes to
-// `stdout_fd` (or a file in `folder` when -1) and stderr to a file in `folder`.
+// `stdout_fd` and stderr to `stderr_fd`, or to files in `folder` when -1.
 pid_t StartHanging(const std::vector<std::string>& args, const std::string& folder,
-                   const std::string& hang_on, int stdout_fd = -1) {
+                   const std::string& hang_on, int stdout_fd = -1, int stderr_fd = -1) {
   std::vector<std::string> env_texts;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -59,8 +60,12 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/stdout").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (stderr_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
@@ -199,6 +204,90 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
     EXPECT_NE(LocalFileBytes(sandbox.Work() + "/stderr").find("interrupted"), std::string::npos)
         << LocalFileBytes(sandbox.Work() + "/stderr");
   }
+}
+
+// Whether the file system of `folder` keeps a new file without a name until it is complete;
+// where it does not, the program names the file and a kill leaves it behind.
+bool HasUnnamedFiles(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// Waits up to `seconds` until `pid` holds a file without a name in `folder` with at least
+// `bytes` in it.
+bool WritesUnnamedFile(pid_t pid, const std::string& folder, off_t bytes, double seconds) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string unnamed = folder + "/#";  // as the kernel shows such a file
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), error);
+      struct stat st {};
+      if (target.rfind(unnamed, 0) == 0 && stat(entry.path().c_str(), &st) == 0 &&
+          st.st_size >= bytes)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// SIGKILL, which nothing can catch, while play writes a FLAC file: the new file has no name
+// yet, so the folder holds the old file alone, as it was.
+TEST(StopSignals, SigkillWhilePlayWritesAFileLeavesOnlyTheOldOne) {
+  OPALSONG_CORPUS_FILE(cmf, "SNDTRACK.CMF");  // ten minutes of song: written for seconds
+  ProgramSandbox sandbox;
+  const std::string work = sandbox.Work();
+  if (!HasUnnamedFiles(work)) GTEST_SKIP() << "no unnamed files on the file system of " << work;
+  std::ofstream(work + "/x.flac") << "old";
+  const pid_t program = StartHanging({"play", cmf, "-o", "x.flac"}, work, "");
+  ASSERT_GT(program, 0);
+  // Well into the audio, past the header and the tags.
+  EXPECT_TRUE(WritesUnnamedFile(program, work, 256 * 1024, 20)) << "play wrote no new file";
+  kill(program, SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(EndsWithin(program, 10, &status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"stderr", "stdout", "x.flac"}));
+  EXPECT_EQ(LocalFileBytes(work + "/x.flac"), "old");
+}
+
+// A scan whose messages go to a reader that has gone (as in "2>&1 | head -1") is ended by
+// SIGPIPE at its first message, an unreadable file, after the new playlist was begun: nothing
+// of that is left, and the old playlist stays.
+TEST(StopSignals, AScanEndedBySigpipeLeavesOnlyTheOldPlaylist) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  ProgramSandbox sandbox;
+  const std::string work = sandbox.Work();
+  if (!HasUnnamedFiles(work)) GTEST_SKIP() << "no unnamed files on the file system of " << work;
+  std::filesystem::create_directories(work + "/songs");
+  std::filesystem::copy_file(vib, work + "/songs/b.d00");
+  std::ofstream(work + "/songs/a.rad") << "not a song at all";
+  const std::string old_list = "#EXTM3U\n#EXTINF:1,kept\n/kept.hsc\n";
+  std::ofstream(work + "/old.m3u8") << old_list;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads the messages
+  const pid_t program =
+      StartHanging({"scan", "songs", "-o", "old.m3u8", "--jobs", "1"}, work, "", -1, ends[1]);
+  close(ends[1]);
+  ASSERT_GT(program, 0);
+  int status = 0;
+  ASSERT_TRUE(EndsWithin(program, 30, &status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"old.m3u8", "songs", "stdout"}));
+  EXPECT_EQ(LocalFileBytes(work + "/old.m3u8"), old_list);
 }
 
 }  // namespace
