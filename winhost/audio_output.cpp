@@ -2,11 +2,8 @@
 // output. It writes no FLAC and has no sound device.
 #include "hostapp/output/audio_output.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "hostapp/host_objects/local_files.h"
@@ -103,11 +100,11 @@ class WaveFileWriter final : public AudioWriter {
   int rate_ = 0, channels_ = 0;
 };
 
-// WAV on standard output, as a stream.
+// WAV on standard output, as a stream, written to its handle past the C runtime's buffer: a
+// failed write is reported here, once, and the program's own output stays apart.
 class StreamWavWriter final : public AudioWriter {
  public:
   bool Open(int rate, int channels, std::string* problem) {
-    _setmode(_fileno(stdout), _O_BINARY);
     frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
     unsigned char header[kHeaderBytes];
     Header(header, rate, channels, kUnknownSize);
@@ -116,16 +113,12 @@ class StreamWavWriter final : public AudioWriter {
   bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
     return WriteBytes(samples, frames * frame_bytes_, problem);
   }
-  bool Finish(std::string* problem) override {
-    if (std::fflush(stdout) == 0) return true;
-    *problem = "cannot write to standard output";
-    return false;
-  }
+  bool Finish(std::string*) override { return true; }
 
  private:
   static bool WriteBytes(const void* bytes, size_t count, std::string* problem) {
-    if (std::fwrite(bytes, 1, count, stdout) == count) return true;
-    *problem = "cannot write to standard output";
+    if (WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count)) return true;
+    *problem = "cannot write to standard output (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   size_t frame_bytes_ = 4;

@@ -237,4 +237,10 @@ std::string DefaultSettingsPath() {
   return base + "\\opalsong\\settings.bin";
 }
 
-bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+// A console, not any character device: _isatty answers true for NUL and serial ports too, and
+// "-o - > NUL" is no terminal to keep audio from.
+bool IsTerminal(std::FILE* stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
