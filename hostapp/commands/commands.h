@@ -1,6 +1,6 @@
 // The commands of the opalsong program: each one's grammar, and what it does with its parsed
 // arguments, answering the exit status: 0 success, 1 a path or file that cannot be used, 2 a
-// usage error, 3 a playlist written without the entries that could not be read.
+// usage error, 3 a list or playlist written without the entries that could not be read.
 #pragma once
 
 #include <string>

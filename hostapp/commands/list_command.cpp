@@ -78,5 +78,8 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   if (json) out = JsonText(entries);
   PrintOut(out);
   if (walk.any_failed) return kExitFailure;
-  return unreadable == 0 ? kExitOk : kExitIncomplete;
+  if (unreadable == 0) return kExitOk;
+  PrintError(std::to_string(unreadable) + " of " + std::to_string(paths.size()) +
+             " files are not in the list (unreadable or timed out)");
+  return kExitIncomplete;
 }
