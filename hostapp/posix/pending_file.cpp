@@ -108,11 +108,11 @@ bool PendingFile::Place() {
     // old file.
     placed = close(fd) == 0 && placed && rename(temp_.c_str(), target_.c_str()) == 0;
   } else {
-    // A file without a name is linked through its descriptor, and closed after that. A link
-    // makes only new names: over an existing file it goes to a name of its own, renamed over
-    // the old file at once. A kill between those two calls is the one moment that leaves a
-    // whole new file under that name. (The file systems that have unnamed files report no
-    // write error at close once fsync has answered.)
+    // A file without a name is linked through its descriptor, so it is closed only after
+    // that (a close that fails still fails the whole, though the file is then in place). A
+    // link makes only new names: over an existing file it goes to a name of its own, renamed
+    // over the old file at once. A kill between those two calls is the one moment that leaves
+    // a whole new file under that name.
     placed = placed && linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, target_.c_str(),
                               AT_SYMLINK_FOLLOW) == 0;
     if (!placed && errno == EEXIST)

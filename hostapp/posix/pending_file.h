@@ -27,7 +27,8 @@ class PendingFile {
   const std::string& TemporaryName() const { return temp_; }
 
   // Flushes it to the disk, closes it and puts it in place of the target. False, with errno
-  // set, when a step fails; the old file is then as it was.
+  // set, when a step fails; the old file is then as it was (but for a file without a name
+  // whose close fails after it was placed).
   bool Place();
 
  private:
