@@ -63,7 +63,10 @@ bool PlayIntoOutput(OpenedTrack* track, const PlaybackLimits& limits, const std:
     if (static_cast<int>(block.sample_rate) != rate) set_rate(static_cast<int>(block.sample_rate));
     if (!writer) {
       writer = OpenAudioWriter(output, rate, static_cast<int>(block.channels), tags, problem);
-      if (!writer) return false;
+      if (!writer) {
+        result->stop_signal = StopSignal();  // a header cut short by the stop request
+        return false;
+      }
     }
     long long frames = std::min<long long>(static_cast<long long>(block.Frames()),
                                            limit - result->frames);
