@@ -640,7 +640,7 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
       {{"play", "three.d00", "--fade", "60", "-o", "kept.wav"}, 2, "--fade 60 is longer than the"},
       {{"play", "three.d00", "--fade", "soon"}, 2, "--fade needs seconds"},
-      {{"play", "three.d00", "--seconds", "0", "-o", "kept.wav"}, 2, "seconds above 0"},
+      {{"play", "three.d00", "--seconds", "0", "-o", "kept.wav"}, 2, "a time above 0"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
   for (const Case& c : cases) {

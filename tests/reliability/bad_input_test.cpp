@@ -100,8 +100,8 @@ TEST_F(BadInput, APlayOfNoAudioFailsAndLeavesNoFile) {
   const Case cases[] = {
       {{"play", "random.hsc", "-o", "out.wav"}, 1, "random.hsc: AdPlug played nothing"},
       {{"play", "random.hsc", "-o", "out.flac"}, 1, "random.hsc: AdPlug played nothing"},
-      {{"play", song, "--seconds", "0", "-o", "out.wav"}, 2, "--seconds needs seconds above 0"},
-      {{"play", song, "--seconds", "0:00.0", "-o", "out.wav"}, 2, "seconds above 0"},
+      {{"play", song, "--seconds", "0", "-o", "out.wav"}, 2, "--seconds needs a time above 0"},
+      {{"play", song, "--seconds", "0:00.0", "-o", "out.wav"}, 2, "a time above 0"},
       {{"play", song, "--seconds", "0.000001", "-o", "out.wav"}, 1, "less than one sample"},
   };
   for (const Case& c : cases) {
