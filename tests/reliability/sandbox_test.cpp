@@ -98,18 +98,19 @@ TEST(ScanSandbox, AWorkerThatReachesOutIsRefusedAndItsFileReportedUnreadable) {
     if (act.find("WORK") != std::string::npos) act.replace(act.find("WORK"), 4, work);
     const std::string what = std::string(c.act) + ": ";
 
+    const std::string guard = c.guard;
+    const bool guarded = guard == "limit" || (guard == "landlock" ? landlock : seccomp);
     const LimitedRun run = RunOpalsong(
         sandbox, {"scan", folder, "--jobs", "1", "-o", "songs.m3u8"},
         ShimEnvironment(sandbox, OPALSONG_ESCAPE_SHIM,
                         {"OPALSONG_ESCAPE_ON_OPEN=/a-escape.", "OPALSONG_ESCAPE_ACT=" + act}));
-    ASSERT_EQ(run.status, 0) << what << run.err;
+    // The playlist is written either way; without the refused file the status says so (3).
+    ASSERT_EQ(run.status, guarded ? 3 : 0) << what << run.err;
     const std::string playlist = LocalFileBytes(work + "/songs.m3u8");
     EXPECT_NE(playlist.find("\n" + folder + "/b-kept.d00\n"), std::string::npos)
         << what << playlist;
     EXPECT_TRUE(sandbox.TmpEntries().empty()) << what;
 
-    const std::string guard = c.guard;
-    const bool guarded = guard == "limit" || (guard == "landlock" ? landlock : seccomp);
     if (!guarded) {
       std::printf("sandbox: no %s in this kernel: its warning checked in place of %s\n", c.guard,
                   c.act);
