@@ -194,10 +194,13 @@ TEST_F(HostProgram, NoCommandPlaysTheDemoOnTheDeviceOrShowsTheUsage) {
   ASSERT_TRUE(reference.opened);
   const std::string device_file = sandbox.Tmp() + "/device.raw";
   {
-    // A buffer of 2048 frames every 5 ms: eight times real time, well below the decoder's pace.
+    // A buffer of 2048 frames every 12 ms: three and a half times real time, so the half
+    // second the program queues ahead lasts 140 ms, which a block's decoding keeps ahead of
+    // even on a machine busy with other work (at 5 ms it did not, once, and the device played
+    // silence in between).
     ScopedEnvironment disk{{"SDL_AUDIODRIVER", "disk"},
                            {"SDL_DISKAUDIOFILE", device_file},
-                           {"SDL_DISKAUDIODELAY", "5"}};
+                           {"SDL_DISKAUDIODELAY", "12"}};
     RunResult run = sandbox.Run({});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Played 0:"), std::string::npos) << run.err;
