@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr double kTimeLimit = 10;  // seconds; a hang guard, far above any run's time
+// Seconds: a guard against hangs, far above any run's time (under 1 s on an idle machine,
+// under the sanitizers too) and above what a machine busy with other work stretches that to.
+constexpr double kTimeLimit = 30;
 
 bool HasSanitizerReport(const std::string& err) {
   return err.find("ERROR: AddressSanitizer") != std::string::npos ||
