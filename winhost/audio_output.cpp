@@ -126,6 +126,8 @@ class StreamWavWriter final : public AudioWriter {
 
 }  // namespace
 
+void ShowSoundSystemMessages(bool) {}  // no sound system, no messages of its own
+
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
                                              int channels, const AudioTags&,
                                              std::string* problem) {

@@ -100,6 +100,13 @@ std::string AbsoluteLocalPath(const std::string& path) {
   return Utf8FromWide(full);
 }
 
+std::string LocalPathFrom(const std::string& folder, const std::string& path) {
+  // "C:\x", "C:x", "\\server\x" and "\x" do not start from the folder.
+  const bool absolute =
+      (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsLocalPathSeparator(path[0]));
+  return AbsoluteLocalPath(absolute ? path : folder + "\\" + path);
+}
+
 std::string LocalFileProblem(const std::string& path) {
   const std::wstring wide = WideFromUtf8(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());

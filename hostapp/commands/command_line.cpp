@@ -103,6 +103,9 @@ void AddGlobalOptions(CLI::App* app, CommandLine* line) {
       ->type_name("FILE")
       ->group(kGlobalGroup);
   app->add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
+  app->add_flag("-v,--verbose", line->globals.verbose,
+                "let the sound system's own messages through (SDL's, ALSA's)")
+      ->group(kGlobalGroup);
   app->add_flag("--version", line->version, "show the versions of opalsong and of the component")
       ->group(kGlobalGroup);
 }

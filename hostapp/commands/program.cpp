@@ -29,7 +29,7 @@ const ProgramGrammar kProgram = {
     "device (where there is none, shows this help).",
     {&kPlayCommand, &kInfoCommand, &kListCommand, &kScanCommand, &kPrefsCommand, &kDemoCommand,
      &kHelpCommand},
-    "'opalsong SONG' is 'opalsong play SONG'. A PATH is a local file or a member of an\n"
+    "'opalsong SONG...' is 'opalsong play SONG...'. A PATH is a local file or a member of an\n"
     "archive as ARCHIVE|MEMBER (zip, 7z, rar, tar and the other formats libarchive reads).\n"
     "play, info, list and scan take --rate HZ and --core mame|orvane for one run; prefs\n"
     "changes them for good. Times are seconds, M:SS or H:MM:SS (1:30.5). Subsongs count\n"
@@ -42,8 +42,9 @@ const ProgramGrammar kProgram = {
     "\n"
     "Exit status: 0 success, 1 a path that cannot be used, no sound device or an output that\n"
     "cannot be written (a write error included), 2 a usage error, 3 a list or playlist\n"
-    "written without the entries that could not be read, 128 + the signal when stopped by\n"
-    "SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
+    "written without the entries that could not be read, or a play some of whose songs could\n"
+    "not be played, 128 + the signal when stopped by SIGINT (130), SIGTERM (143) or SIGHUP\n"
+    "(129).\n"
     "\n"
     "Examples, on AdPlug's test songs beside the project's folder (any song works the same):\n"
     "  opalsong ../shared/corpus/SMKEREM.HSC\n"

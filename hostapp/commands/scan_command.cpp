@@ -96,25 +96,19 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   }
 
   std::vector<PlaylistEntry> playlist;
-  size_t unreadable = 0;
-  for (size_t i = 0; i < reports.size(); ++i) {
-    const FileReport& report = reports[i];
-    if (!report.problem.empty()) {
-      PrintError(paths[i] + ": unreadable: " + report.problem);
+  size_t unreadable = walk.failures;
+  for (const WalkedEntry& walked : WalkedEntries(walk, reports, &unreadable)) {
+    const EntryReport& entry = *walked.report;
+    if (!entry.problem.empty()) {
+      std::string which =
+          walked.number > 0 ? " (subsong " + std::to_string(walked.number) + ")" : "";
+      PrintError(walked.path + which + ": unreadable: " + entry.problem);
       ++unreadable;
       continue;
     }
-    for (const EntryReport& entry : report.entries) {
-      if (!entry.problem.empty()) {
-        std::string which = entry.number > 0 ? " (subsong " + std::to_string(entry.number) + ")" : "";
-        PrintError(paths[i] + which + ": unreadable: " + entry.problem);
-        ++unreadable;
-        continue;
-      }
-      playlist.push_back(PlaylistEntry{paths[i], entry.number, report.entries.size(), entry.length,
-                                       FieldValue(entry.meta, "title"),
-                                       FieldValue(entry.meta, "artist")});
-    }
+    playlist.push_back(PlaylistEntry{walked.path, walked.number, walked.subsongs, entry.length,
+                                     FieldValue(entry.meta, "title"),
+                                     FieldValue(entry.meta, "artist")});
   }
 
   std::string relative_to;

@@ -17,6 +17,10 @@ bool IsLocalPathSeparator(char c);
 // separators; ".." stays, since a link may precede it.
 std::string AbsoluteLocalPath(const std::string& path);
 
+// `path` as a file in `folder` names it: an absolute path stays as it is, a relative one is
+// taken from `folder` (an absolute folder). Made absolute as AbsoluteLocalPath makes it.
+std::string LocalPathFrom(const std::string& folder, const std::string& path);
+
 // Empty when `path` is a regular file that can be opened for reading; otherwise what stands
 // in the way, for a person: "no such file", "is a folder", "cannot be read: REASON".
 std::string LocalFileProblem(const std::string& path);

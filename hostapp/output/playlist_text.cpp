@@ -58,9 +58,9 @@ std::string PlaylistText(const std::vector<PlaylistEntry>& entries,
                          const std::string& relative_to) {
   std::string text = "#EXTM3U\n";
   for (const PlaylistEntry& entry : entries) {
-    text += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," + EntryTitle(entry) +
-            "\n" + (relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to)) +
-            "\n";
+    text += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," + EntryTitle(entry) + "\n";
+    if (entry.number > 0) text += kSubsongLine + std::to_string(entry.number) + "\n";
+    text += (relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to)) + "\n";
   }
   return text;
 }

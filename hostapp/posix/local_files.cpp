@@ -119,6 +119,10 @@ std::string AbsoluteLocalPath(const std::string& path) {
   return clean.empty() ? "/" : clean;
 }
 
+std::string LocalPathFrom(const std::string& folder, const std::string& path) {
+  return AbsoluteLocalPath(!path.empty() && path[0] == '/' ? path : folder + "/" + path);
+}
+
 std::string LocalFileProblem(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0)

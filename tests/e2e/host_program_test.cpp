@@ -96,25 +96,6 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   }
 }
 
-// Sets environment variables for the runs of one test, and takes them away afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-    for (const auto& [name, value] : values) {
-      setenv(name, value.c_str(), 1);
-      names_.push_back(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const std::string& name : names_) unsetenv(name.c_str());
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::string> names_;
-};
-
 // Without -o, play plays through the sound device. SDL's disk driver stands in for one and
 // keeps every byte that reached it: the decoder's blocks unchanged, with no gap, then the
 // silence that fills the device's last buffer.

@@ -123,3 +123,15 @@ std::vector<std::string> ProgramSandbox::TmpEntries() const {
     entries.push_back(it->path().string());
   return entries;
 }
+
+ScopedEnvironment::ScopedEnvironment(
+    std::initializer_list<std::pair<const char*, std::string>> values) {
+  for (const auto& [name, value] : values) {
+    setenv(name, value.c_str(), 1);
+    names_.push_back(name);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const std::string& name : names_) unsetenv(name.c_str());
+}

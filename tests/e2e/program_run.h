@@ -2,7 +2,9 @@
 // its own home, configuration and temporary folders, output captured.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // `texts` as the array of pointers, ended by a null one, that posix_spawn takes for its
@@ -40,4 +42,16 @@ class ProgramSandbox {
 
  private:
   std::string root_, work_, tmp_, home_, config_;
+};
+
+// Sets environment variables for the runs of one test, and takes them away afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::string> names_;
 };

@@ -100,9 +100,9 @@ TEST(ParseCommandLine, RefusesSlipsWithTheUsageStatusAndNamesThem) {
     const char* says;
   };
   const Case cases[] = {
-      {{"play"}, "opalsong play: missing PATH\nTry 'opalsong play --help'.\n"},
+      {{"play"}, "opalsong play: missing PATH...\nTry 'opalsong play --help'.\n"},
       {{"scan", "-j", "2"}, "opalsong scan: missing PATH...\n"},
-      {{"play", "a", "b"}, "opalsong play: unexpected operand 'b'\n"},
+      {{"info", "a", "b"}, "opalsong info: unexpected operand 'b'\n"},
       {{"prefs", "x"}, "opalsong prefs: unexpected operand 'x'\n"},
       {{"info", "--jsno"}, "opalsong info: unknown option --jsno (did you mean --json?)\n"},
       {{"info", "a", "--jsno=1"}, "unknown option --jsno (did you mean --json?)\n"},

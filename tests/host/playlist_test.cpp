@@ -44,12 +44,12 @@ TEST(PlaylistText, WritesEachEntryWithItsLengthTitleAndPath) {
   EXPECT_EQ(PlaylistText(entries),
             "#EXTM3U\n"
             "#EXTINF:36,Vibrants - Volly3\n/m/VIB.D00\n"
-            "#EXTINF:2,three.d00 [2/3]\n/m/three.d00\n"
+            "#EXTINF:2,three.d00 [2/3]\n#OPALSONG:subsong=2\n/m/three.d00\n"
             "#EXTINF:100,Two lines\n/m/s.zip|x/raw.hsc\n");
   EXPECT_EQ(PlaylistText(entries, "/m/lists"),
             "#EXTM3U\n"
             "#EXTINF:36,Vibrants - Volly3\n../VIB.D00\n"
-            "#EXTINF:2,three.d00 [2/3]\n../three.d00\n"
+            "#EXTINF:2,three.d00 [2/3]\n#OPALSONG:subsong=2\n../three.d00\n"
             "#EXTINF:100,Two lines\n../s.zip|x/raw.hsc\n");
   EXPECT_EQ(PlaylistText({}), "#EXTM3U\n");
   // Padded titles and artists are trimmed; a blank title gives way to the file's name.

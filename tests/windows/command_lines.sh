@@ -15,8 +15,14 @@ windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 printf 'not a song at all' >"$work/junk.rad"
 # An .hsc that AdPlug loads and plays nothing of: its order list ends where it begins.
 head -c 3000 /dev/zero | tr '\0' '\377' >"$work/silent.hsc"
-mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores" "$work/alone"
+mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores" "$work/alone" \
+  "$work/songs"
 cp "$corpus/BEGIN.KSM" "$work/alone/"  # without its insts.dat
+# Playlists with paths from their own folder, which both hosts read alike.
+cp "$corpus/VIB_VOL3.D00" "$corpus/SMKEREM.HSC" "$work/pack/"
+printf '#EXTM3U\r\n#EXTINF:36,Vibrants - Volly3\r\nVIB_VOL3.D00\r\nSMKEREM.HSC\r\n' >"$work/pack/two.m3u8"
+printf '[playlist]\nFile1=SMKEREM.HSC\nFile2=VIB_VOL3.D00\nNumberOfEntries=2\n' >"$work/pack/two.pls"
+printf 'VIB_VOL3.D00\ngone.hsc\n' >"$work/pack/gone.m3u"
 
 # The Windows test host has no sound device; the Linux host is given none either, so that a
 # line that would play on one (opalsong alone) is answered alike.
