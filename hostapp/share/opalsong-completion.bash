@@ -29,10 +29,10 @@ _opalsong() {
     -o|--output|--config|--component|--render) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
     --subsong|--from|--seconds|--fade|--jobs|-j|--timeout) return ;;
   esac
-  local globals="--config --component -q --quiet -h --help --version"
+  local globals="--config --component -q --quiet -v --verbose -h --help --version"
   local options
   case $command in
-    play) options="-o --output --subsong --from --seconds --fade --rate --core" ;;
+    play) options="-o --output --subsong --from --seconds --fade --shuffle --loop --repeat --rate --core" ;;
     info) options="--subsong --json --rate --core" ;;
     list) options="--json --rate --core" ;;
     scan) options="-o --output --relative -j --jobs --timeout --rate --core" ;;
