@@ -3,9 +3,12 @@
 # (companions included), confined as always against the same build unconfined (the test
 # suite's old-kernel library preloaded, so that the kernel seems to offer neither Landlock nor
 # seccomp), or against another build's program given as BASELINE (for example one of main).
-# Alternating runs, ROUNDS of each, medians, with --jobs 1 and --jobs as many as processors:
-# wall time, against the target of a confined scan within 2 % of the other, and processor
-# time (user and system, the workers included), which a busy shared machine disturbs less.
+# Alternating runs, ROUNDS of each, with --jobs 1 and --jobs as many as processors: the
+# median of each round's ratio of wall times (a pair run back to back sees the same machine,
+# which drifts between rounds), against the target of a confined scan within 2 % of the
+# other, and the medians of processor time (user and system, the workers included). The
+# --jobs 1 runs keep to two processors (host and worker), so that moving between processors
+# does not add to the spread.
 #
 #   bench/sandbox_cost.sh [BUILD_DIR]          (default build-bench)
 #   ROUNDS=21 COPIES=128 BASELINE=/tmp/main/build-bench/hostapp/opalsong bench/sandbox_cost.sh
@@ -46,7 +49,7 @@ run() {
   local name=$1 start end
   shift
   start=$EPOCHREALTIME
-  TMPDIR=$work/tmp /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" -q --config "$work/settings.bin" \
+  TMPDIR=$work/tmp "${pin[@]}" /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" -q --config "$work/settings.bin" \
     scan "$work/scan" --jobs "$jobs" -o "$work/$name.m3u8" >/dev/null 2>"$work/stderr" || {
     echo "failed: $*" >&2
     cat "$work/stderr" >&2
@@ -68,6 +71,8 @@ echo "The workers' sandbox: $(date -u '+%Y-%m-%d %H:%M UTC'), $cores processors,
 echo "scan of $files files, medians of $rounds alternating rounds; baseline: $baseline_name"
 printf "%-10s %-5s %12s %12s %8s  %s\n" "jobs" "what" "confined" "baseline" "ratio" "target"
 for jobs in 1 "$cores"; do
+  pin=()
+  ((jobs == 1 && cores > 2)) && pin=(taskset -c 1,2)
   for ((round = 1; round <= rounds; round++)); do
     if ((round % 2)); then
       run "confined-$jobs" "$opalsong"; run "baseline-$jobs" "${baseline[@]}"
@@ -77,8 +82,10 @@ for jobs in 1 "$cores"; do
   done
   cmp -s "$work/confined-$jobs.m3u8" "$work/baseline-$jobs.m3u8" ||
     { echo "the playlists differ at --jobs $jobs" >&2; exit 1; }
-  awk -v a="$(median "confined-$jobs" 1)" -v b="$(median "baseline-$jobs" 1)" -v j="$jobs" 'BEGIN {
-    r = a / b; printf "%-10s %-5s %10.3f s %10.3f s %8.4f  <= 1.02 %s\n", j, "wall", a, b, r, r <= 1.02 ? "met" : "MISSED" }'
+  paste -d' ' "$work/confined-$jobs" "$work/baseline-$jobs" | awk '{ print $1 / $3 }' >"$work/ratio-$jobs"
+  awk -v a="$(median "confined-$jobs" 1)" -v b="$(median "baseline-$jobs" 1)" -v j="$jobs" \
+    -v r="$(median "ratio-$jobs" 1)" 'BEGIN {
+    printf "%-10s %-5s %10.3f s %10.3f s %8.4f  <= 1.02 %s\n", j, "wall", a, b, r, r <= 1.02 ? "met" : "MISSED" }'
   awk -v a="$(median "confined-$jobs" 2)" -v b="$(median "baseline-$jobs" 2)" -v j="$jobs" 'BEGIN {
     printf "%-10s %-5s %10.2f s %10.2f s %8.4f\n", j, "cpu", a, b, a / b }'
 done
