@@ -25,7 +25,8 @@ cores=$(jobs_count)
 
 echo "building $build (Release)..." >&2
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" -j "$cores" --target opalsong foo_opalsong opalsong_old_kernel_shim >/dev/null
+cmake --build "$build" -j "$cores" --target opalsong foo_opalsong opalsong_old_kernel_shim \
+  opalsong_sandbox_calls >/dev/null
 opalsong=$build/hostapp/opalsong
 if [ -n "${BASELINE:-}" ]; then
   baseline=("$BASELINE")
@@ -89,3 +90,7 @@ for jobs in 1 "$cores"; do
   awk -v a="$(median "confined-$jobs" 2)" -v b="$(median "baseline-$jobs" 2)" -v j="$jobs" 'BEGIN {
     printf "%-10s %-5s %10.2f s %10.2f s %8.4f\n", j, "cpu", a, b, a / b }'
 done
+# What each system call of a worker pays, which the scans' spread can hide at one job: times
+# the calls a worker makes per file (strace -f -c of a scan), against its processor time per
+# file, it bounds the cost.
+"$build/bench/opalsong_sandbox_calls" "$corpus" "$rounds"
