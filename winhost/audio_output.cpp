@@ -7,33 +7,10 @@
 #include <cstring>
 
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/output/wav_header.h"
 #include "winhost/wide_text.h"
 
 namespace {
-
-constexpr size_t kHeaderBytes = 44;
-// A stream cannot be rewound to fill in the sizes: players read this as "until the end".
-constexpr uint32_t kUnknownSize = 0x7FFFFFFF;
-
-void PutLe(unsigned char* at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The canonical 44-byte header of 16-bit PCM.
-void Header(unsigned char* header, int rate, int channels, uint32_t data_bytes) {
-  std::memcpy(header, "RIFF", 4);
-  PutLe(header + 4, data_bytes == kUnknownSize ? kUnknownSize : 36 + data_bytes, 4);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutLe(header + 16, 16, 4);
-  PutLe(header + 20, 1, 2);
-  PutLe(header + 22, static_cast<uint32_t>(channels), 2);
-  PutLe(header + 24, static_cast<uint32_t>(rate), 4);
-  PutLe(header + 28, static_cast<uint32_t>(rate * channels * 2), 4);
-  PutLe(header + 32, static_cast<uint32_t>(channels * 2), 2);
-  PutLe(header + 34, 16, 2);
-  std::memcpy(header + 36, "data", 4);
-  PutLe(header + 40, data_bytes, 4);
-}
 
 bool WriteAll(HANDLE file, const void* bytes, size_t count) {
   DWORD written = 0;
@@ -58,8 +35,8 @@ class WaveFileWriter final : public AudioWriter {
     channels_ = channels;
     file_ = CreateFileW(part_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    unsigned char header[kHeaderBytes];
-    Header(header, rate, channels, 0);
+    unsigned char header[kWavHeaderBytes];
+    WavHeader(header, rate, channels, 0);
     if (file_ == INVALID_HANDLE_VALUE || !WriteAll(file_, header, sizeof header)) {
       *problem = "cannot write " + target_ + " (error " + std::to_string(GetLastError()) + ")";
       return false;
@@ -78,8 +55,8 @@ class WaveFileWriter final : public AudioWriter {
   }
 
   bool Finish(std::string* problem) override {
-    unsigned char header[kHeaderBytes];
-    Header(header, rate_, channels_, static_cast<uint32_t>(data_bytes_));
+    unsigned char header[kWavHeaderBytes];
+    WavHeader(header, rate_, channels_, static_cast<uint32_t>(data_bytes_));
     const bool written = SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == 0 &&
                          WriteAll(file_, header, sizeof header) && FlushFileBuffers(file_);
     CloseHandle(file_);
@@ -106,8 +83,8 @@ class StreamWavWriter final : public AudioWriter {
  public:
   bool Open(int rate, int channels, std::string* problem) {
     frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
-    unsigned char header[kHeaderBytes];
-    Header(header, rate, channels, kUnknownSize);
+    unsigned char header[kWavHeaderBytes];
+    WavHeader(header, rate, channels, kWavUnknownSize);
     return WriteBytes(header, sizeof header, problem);
   }
   bool Write(const int16_t* samples, size_t frames, std::string* problem) override {

@@ -13,6 +13,7 @@
 #include "hostapp/host_objects/crash_report.h"
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/posix/device_output.h"
+#include "hostapp/output/wav_header.h"
 #include "hostapp/posix/pending_file.h"
 
 namespace {
@@ -153,28 +154,13 @@ class SoundFileWriter final : public AudioWriter {
   SoundOnDescriptor sound_;  // closed before the file
 };
 
-// WAV on a pipe, which cannot be rewound to fill in the sizes: the header gives 0x7FFFFFFF,
-// which players (aplay among them) read as "until the end of the stream".
+// WAV on a pipe, which cannot be rewound to fill in the sizes.
 class StreamWavWriter final : public AudioWriter {
  public:
   bool Open(int rate, int channels, std::string* problem) {
-    constexpr uint32_t kUnknownSize = 0x7FFFFFFF;
-    const uint32_t block_align = static_cast<uint32_t>(channels) * 2;
-    frame_bytes_ = block_align;
-    unsigned char header[44];
-    unsigned char* p = header;
-    auto tag = [&p](const char* t) { std::memcpy(p, t, 4), p += 4; };
-    auto le32 = [&p](uint32_t v) {
-      for (int i = 0; i < 4; ++i) *p++ = static_cast<unsigned char>(v >> (8 * i));
-    };
-    auto le16 = [&p](uint32_t v) {
-      for (int i = 0; i < 2; ++i) *p++ = static_cast<unsigned char>(v >> (8 * i));
-    };
-    tag("RIFF"), le32(kUnknownSize), tag("WAVE");
-    tag("fmt "), le32(16), le16(1), le16(static_cast<uint32_t>(channels));
-    le32(static_cast<uint32_t>(rate)), le32(static_cast<uint32_t>(rate) * block_align);
-    le16(block_align), le16(16);
-    tag("data"), le32(kUnknownSize);
+    frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
+    unsigned char header[kWavHeaderBytes];
+    WavHeader(header, rate, channels, kWavUnknownSize);
     return WriteBytes(header, sizeof header, problem);
   }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hostapp/posix/raw_terminal.h"
+#include "hostapp/posix/sanitizer_build.h"
 
 namespace {
 
@@ -45,24 +46,10 @@ void CopyInto(char* target, size_t size, const std::string& text) {
   target[n] = '\0';
 }
 
-bool UnderSanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 }  // namespace
 
 void ReportCrashesOf(const std::string& subject) {
-  if (UnderSanitizer()) return;
+  if (kSanitizerBuild) return;
   stderr_is_terminal = isatty(STDERR_FILENO) != 0;
   CopyInto(crash_message, sizeof crash_message,
            "opalsong: " + subject + ": crashed while reading it");

@@ -20,6 +20,7 @@
 
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/track_path.h"
+#include "hostapp/posix/sanitizer_build.h"
 #include "hostapp/scan/playlist_walk.h"
 
 // Rights of later Landlock ABIs than the system's header may know; the numbers are the
@@ -64,20 +65,6 @@ constexpr const char* kForbiddenCalls[] = {
 // Not in sanitizer builds, whose leak check at the worker's end stops its threads with
 // ptrace.
 constexpr const char kPtraceCall[] = "ptrace";
-
-bool SanitizerBuild() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
 
 std::string ErrorText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -187,7 +174,7 @@ bool ConfineFiles(int abi, const SandboxPolicy& policy, std::string* problem) {
   const std::set<std::string> mapped = MappedFolders();
   read_folders.insert(mapped.begin(), mapped.end());
   // The sanitizers read the process's own maps and threads.
-  if (SanitizerBuild()) read_folders.insert("/proc/self");
+  if (kSanitizerBuild) read_folders.insert("/proc/self");
   for (const std::string& folder : read_folders)
     if (!rules.Allow(folder, kReadRights, problem)) return false;
   for (const std::string& file : policy.read_files)
@@ -205,7 +192,7 @@ bool FilterCalls(std::string* problem) {
   // Ending the whole process needs API level 3; before it, the thread, which is all of it.
   const uint32_t end = seccomp_api_get() >= 3 ? SCMP_ACT_KILL_PROCESS : SCMP_ACT_KILL;
   std::vector<const char*> calls(std::begin(kForbiddenCalls), std::end(kForbiddenCalls));
-  if (!SanitizerBuild()) calls.push_back(kPtraceCall);
+  if (!kSanitizerBuild) calls.push_back(kPtraceCall);
   int status = 0;
   for (const char* call : calls) {
     // A call this system does not have cannot be made.
