@@ -1,11 +1,9 @@
 #include "hostapp/output/progress_bar.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/status_line.h"
-#include "hostapp/output/track_text.h"
 
 namespace {
 
@@ -20,18 +18,9 @@ std::string Bar(double fraction) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(bool wanted)
-    : enabled_(wanted && IsTerminal(stderr)), start_(std::chrono::steady_clock::now()) {}
+ProgressBar::ProgressBar(bool wanted) : enabled_(wanted && IsTerminal(stderr)) {}
 
 ProgressBar::~ProgressBar() { Finish(); }
-
-void ProgressBar::ShowPlayback(double position, double end, double produced) {
-  if (!enabled_) return;
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  char speed[32] = "";
-  if (elapsed > 0) std::snprintf(speed, sizeof speed, "  x%.1f", produced / elapsed);
-  Show(DurationText(position) + " / " + DurationText(end) + speed, false);
-}
 
 void ProgressBar::ShowCount(const char* what, size_t done, size_t total) {
   if (!enabled_) return;

@@ -11,9 +11,6 @@ class ProgressBar {
   explicit ProgressBar(bool wanted);
   ~ProgressBar();
 
-  // Playback: position and end of the run in seconds, `produced` seconds of audio made so far
-  // (for the speed as a multiple of real time).
-  void ShowPlayback(double position, double end, double produced);
   // Counting: `done` of `total` items.
   void ShowCount(const char* what, size_t done, size_t total);
   // Any line, at most ten times a second unless `force`.
@@ -26,6 +23,5 @@ class ProgressBar {
  private:
   bool enabled_;
   bool drawn_ = false;
-  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_;
 };
