@@ -69,13 +69,6 @@ const CommandGrammar kPlayCommand = {
 
 namespace {
 
-// The folder part of a file pattern ("out/%n.wav": "out"), or empty for the current folder.
-std::string PatternFolder(const std::string& pattern) {
-  size_t end = pattern.size();
-  while (end > 0 && !IsLocalPathSeparator(pattern[end - 1])) --end;
-  return end == 0 ? std::string() : pattern.substr(0, end > 1 ? end - 1 : end);
-}
-
 // The songs that the walk's files stand for, in walk order: a song named by itself plays its
 // first song (or --subsong's); a playlist's entry the subsong it names; a file found in a
 // folder or an archive every entry the subsong enumerator gives it, as 'list' shows them
@@ -184,7 +177,7 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
     return kExitFailure;
   }
   if (kind == OutputKind::kPerSong) {
-    const std::string folder = PatternFolder(queue_options.output);
+    const std::string folder = LocalFolderOf(queue_options.output);
     if (!folder.empty() && LocalKindOf(folder, &why) != LocalKind::kFolder) {
       PrintError(folder + ": no such folder to write the songs into");
       return kExitFailure;

@@ -113,12 +113,8 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
 
   std::string relative_to;
   if (args.Has("relative")) {
-    relative_to = AbsoluteLocalPath(output.empty() ? "." : output);
-    if (!output.empty()) {
-      size_t end = relative_to.size();
-      while (end > 0 && !IsLocalPathSeparator(relative_to[end - 1])) --end;
-      relative_to.resize(end > 1 ? end - 1 : end);
-    }
+    relative_to =
+        output.empty() ? AbsoluteLocalPath(".") : LocalFolderOf(AbsoluteLocalPath(output));
   }
   const std::string text = PlaylistText(playlist, relative_to);
   if (output.empty()) {

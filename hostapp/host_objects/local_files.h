@@ -13,6 +13,14 @@
 extern const char kLocalPathSeparator;
 bool IsLocalPathSeparator(char c);
 
+// The folder part of `path`: all before its last separator, the root keeping its own ("/a.m3u"
+// lives in "/"); empty when it has no separator (the current folder).
+inline std::string LocalFolderOf(const std::string& path) {
+  size_t end = path.size();
+  while (end > 0 && !IsLocalPathSeparator(path[end - 1])) --end;
+  return path.substr(0, end > 1 ? end - 1 : end);
+}
+
 // `path` made absolute against the current folder, without "." components or repeated
 // separators; ".." stays, since a link may precede it.
 std::string AbsoluteLocalPath(const std::string& path);

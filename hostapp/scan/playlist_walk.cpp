@@ -123,7 +123,7 @@ class Walker {
     if (!ReadLocalFile(playlist, &bytes, &missing, &problem))
       return Fail(playlist, missing ? "no such file" : problem, where);
     reading_.push_back(playlist);
-    const std::string folder = FolderOf(playlist);
+    const std::string folder = LocalFolderOf(playlist);
     const std::string name = MakeTrackPath(playlist).Name();
     for (const PlaylistLine& line : ParsePlaylist(bytes, format)) {
       const std::string here = "in " + name + ", line " + std::to_string(line.line);
@@ -136,13 +136,6 @@ class Walker {
       Given(entry, line.number == kNoSubsongNamed ? 0 : line.number, here);
     }
     reading_.pop_back();
-  }
-
-  static std::string FolderOf(const std::string& file) {
-    size_t end = file.size();
-    while (end > 0 && !IsLocalPathSeparator(file[end - 1])) --end;
-    // The root keeps its separator: "/a.m3u" lives in "/".
-    return file.substr(0, end > 1 ? end - 1 : end);
   }
 
   const ComponentModule& component_;
