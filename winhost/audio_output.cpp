@@ -79,26 +79,13 @@ class WaveFileWriter final : public AudioWriter {
 
 // WAV on standard output, as a stream, written to its handle past the C runtime's buffer: a
 // failed write is reported here, once, and the program's own output stays apart.
-class StreamWavWriter final : public AudioWriter {
- public:
-  bool Open(int rate, int channels, std::string* problem) {
-    frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
-    unsigned char header[kWavHeaderBytes];
-    WavHeader(header, rate, channels, kWavUnknownSize);
-    return WriteBytes(header, sizeof header, problem);
-  }
-  bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
-    return WriteBytes(samples, frames * frame_bytes_, problem);
-  }
-  bool Finish(std::string*) override { return true; }
-
+class StdoutStreamWriter final : public WavStreamWriter {
  private:
-  static bool WriteBytes(const void* bytes, size_t count, std::string* problem) {
+  bool WriteBytes(const void* bytes, size_t count, std::string* problem) override {
     if (WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count)) return true;
     *problem = "cannot write to standard output (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
-  size_t frame_bytes_ = 4;
 };
 
 }  // namespace
@@ -123,7 +110,7 @@ std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int samp
     return nullptr;
   }
   if (target == "-") {
-    auto writer = std::make_unique<StreamWavWriter>();
+    auto writer = std::make_unique<StdoutStreamWriter>();
     if (!writer->Open(sample_rate, channels, problem)) return nullptr;
     return writer;
   }

@@ -26,3 +26,15 @@ void WavHeader(unsigned char (&header)[kWavHeaderBytes], int rate, int channels,
   std::memcpy(header + 36, "data", 4);
   PutLe(header + 40, data_bytes, 4);
 }
+
+bool WavStreamWriter::Open(int rate, int channels, std::string* problem) {
+  frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
+  unsigned char header[kWavHeaderBytes];
+  WavHeader(header, rate, channels, kWavUnknownSize);
+  return WriteBytes(header, sizeof header, problem);
+}
+
+bool WavStreamWriter::Write(const int16_t* samples, size_t frames, std::string* problem) {
+  // The samples are written little-endian, as WAV wants, on these little-endian machines.
+  return WriteBytes(samples, frames * frame_bytes_, problem);
+}

@@ -154,25 +154,10 @@ class SoundFileWriter final : public AudioWriter {
   SoundOnDescriptor sound_;  // closed before the file
 };
 
-// WAV on a pipe, which cannot be rewound to fill in the sizes.
-class StreamWavWriter final : public AudioWriter {
- public:
-  bool Open(int rate, int channels, std::string* problem) {
-    frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
-    unsigned char header[kWavHeaderBytes];
-    WavHeader(header, rate, channels, kWavUnknownSize);
-    return WriteBytes(header, sizeof header, problem);
-  }
-
-  bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
-    // The samples are written little-endian, as WAV wants, on this little-endian machine.
-    return WriteBytes(samples, frames * frame_bytes_, problem);
-  }
-
-  bool Finish(std::string*) override { return true; }
-
+// WAV on a standard output that is no regular file (a pipe), written to its descriptor.
+class StdoutStreamWriter final : public WavStreamWriter {
  private:
-  static bool WriteBytes(const void* bytes, size_t count, std::string* problem) {
+  bool WriteBytes(const void* bytes, size_t count, std::string* problem) override {
     const char* at = static_cast<const char*>(bytes);
     while (count > 0) {
       // A reader that stopped reading must not hold a stop request up: the signal cuts the
@@ -192,7 +177,6 @@ class StreamWavWriter final : public AudioWriter {
     }
     return true;
   }
-  size_t frame_bytes_ = 4;
 };
 
 // WAV on standard output that is a regular file: libsndfile can rewind it for the sizes.
@@ -236,7 +220,7 @@ std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int samp
       if (!writer->Open(sample_rate, channels, tags, problem)) return nullptr;
       return writer;
     }
-    auto writer = std::make_unique<StreamWavWriter>();
+    auto writer = std::make_unique<StdoutStreamWriter>();
     if (!writer->Open(sample_rate, channels, problem)) return nullptr;
     return writer;
   }
