@@ -34,9 +34,10 @@ int StartRunSession(Session* session, const GlobalOptions& options, const char* 
 // file's first song, as the player adds a file it does not split). Empty, or the usage problem.
 std::string SubsongOption(const ParsedCommand& args, int32_t* number);
 
-// What play and info do before they open one song: the track is offered to the one decoder
-// instance that will open it (else the problem is printed: 1), and its number names one of
-// the file's entries (else a usage error of `command`: 2). Answers 0 when both hold.
+// What info does before it opens its song (play opens each of its queue's as PlayQueue
+// does): the track is offered to the one decoder instance that will open it (else the
+// problem is printed: 1), and its number names one of the file's entries (else a usage error
+// of `command`: 2). Answers 0 when both hold.
 int OfferSingleTrack(const char* command, const Session& session, const TrackPath& path,
                      OpenedTrack* track);
 
