@@ -23,7 +23,11 @@ bool SettingsStore::Save(const std::string& bytes, std::string* problem) {
   size_t separator = path_.size();
   while (separator > 0 && !IsLocalPathSeparator(path_[separator - 1])) --separator;
   if (separator > 1 && !MakeFolders(path_.substr(0, separator - 1), problem)) return false;
-  if (exists_ && !damage_.empty()) MoveLocalFile(path_, path_ + ".damaged");
+  // The damaged file is the user's last settings: it is kept aside, or nothing is written.
+  if (exists_ && !damage_.empty() && !MoveLocalFile(path_, path_ + ".damaged")) {
+    *problem = "cannot keep the damaged settings file as " + path_ + ".damaged";
+    return false;
+  }
   if (!ReplaceFile(path_, bytes, true, problem)) return false;
   bytes_ = bytes;
   damage_.clear();

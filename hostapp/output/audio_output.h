@@ -55,8 +55,9 @@ class AudioWriter {
   virtual bool PlaysLive() const { return false; }
   // The sound device stops playing, or goes on; the queue stays.
   virtual void Pause(bool) {}
-  // The sound device drops what it has not played yet (a seek, a skip, a stop).
-  virtual void DropPending() {}
+  // The sound device drops what it has not played yet (a seek, a skip, a stop): the frames
+  // dropped.
+  virtual long long DropPending() { return 0; }
 };
 
 // Whether the sound system's own messages (SDL's, ALSA's) reach stderr: only when asked for

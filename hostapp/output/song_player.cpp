@@ -97,8 +97,7 @@ long long SongPlayer::HeardFrames() const {
 
 void SongPlayer::DropPending() {
   if (!Live()) return;
-  frames_ = HeardFrames();
-  writer_->DropPending();
+  frames_ -= writer_->DropPending();
 }
 
 std::vector<KeyCommand> SongPlayer::WaitForKeys(int milliseconds) {

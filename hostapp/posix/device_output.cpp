@@ -25,6 +25,8 @@ struct SdlCalls {
   decltype(&SDL_QueueAudio) QueueAudio;
   decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize;
   decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio;
+  decltype(&SDL_LockAudioDevice) LockAudioDevice;
+  decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice;
   decltype(&SDL_GetError) GetError;
   decltype(&SDL_Delay) Delay;
 };
@@ -81,6 +83,8 @@ const SdlCalls* Sdl(std::string* problem) {
     find(&calls.QueueAudio, "SDL_QueueAudio");
     find(&calls.GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
     find(&calls.ClearQueuedAudio, "SDL_ClearQueuedAudio");
+    find(&calls.LockAudioDevice, "SDL_LockAudioDevice");
+    find(&calls.UnlockAudioDevice, "SDL_UnlockAudioDevice");
     find(&calls.GetError, "SDL_GetError");
     find(&calls.Delay, "SDL_Delay");
     return all ? std::string() : std::string("libSDL2-2.0.so.0 lacks a call");
@@ -144,7 +148,16 @@ class DeviceWriter final : public AudioWriter {
     PlayOrPause();
   }
 
-  void DropPending() override { sdl_.ClearQueuedAudio(device_); }
+  // Counted and cleared under the device's lock, so that no chunk the audio thread takes in
+  // between is heard and not counted.
+  long long DropPending() override {
+    if (!device_) return 0;
+    sdl_.LockAudioDevice(device_);
+    const long long dropped = PendingFrames();
+    sdl_.ClearQueuedAudio(device_);
+    sdl_.UnlockAudioDevice(device_);
+    return dropped;
+  }
 
  private:
   bool Refuse(std::string* problem) const {

@@ -502,6 +502,17 @@ TEST_F(HostProgram, ADamagedStoreIsReportedKeptAndReplaced) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err.find("damaged"), std::string::npos) << again.err;
   EXPECT_NE(again.out.find("\"text\": \"22050\""), std::string::npos) << again.out;
+
+  // Where the damaged file cannot be kept aside, nothing replaces it.
+  std::ofstream(sandbox.SettingsPath(), std::ios::binary | std::ios::trunc) << damaged;
+  std::filesystem::remove(sandbox.SettingsPath() + ".damaged");
+  std::filesystem::create_directory(sandbox.SettingsPath() + ".damaged");
+  std::ofstream(sandbox.SettingsPath() + ".damaged/x") << "x";
+  RunResult refused = sandbox.Run({"prefs", "--rate", "22050"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("cannot keep the damaged settings file"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Slurp(sandbox.SettingsPath()), damaged);
 }
 
 TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheRefusedOnesUnreadable) {
