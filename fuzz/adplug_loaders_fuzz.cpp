@@ -15,6 +15,12 @@
 // song under a claimed name plays, but through the MIDI player): they take their inputs
 // under their own extension, ready for the day it is claimed.
 //
+// Each input is then loaded and described a second time with the heap's new memory holding
+// other bytes: the texts, numbers and every register write must be the same, or what AdPlug
+// answers depends on memory it never wrote (ASan and UBSan do not see such reads). The first
+// pass sees ASan's own fill (malloc_fill_byte, 0xbe, over whole blocks: __asan_default_options
+// below), the second sees each block filled again with 0 (__sanitizer_malloc_hook).
+//
 // The family comes from $OPALSONG_ADPLUG_FAMILY; "list" (or none) prints the families, one a
 // line with their names and the other extensions their player lists (the seeds'), and stops.
 // With $OPALSONG_ADPLUG_MUST_LOAD set, an input the player refuses aborts, and each one it
@@ -40,6 +46,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OPALSONG_FUZZ_REFILL 1
+#endif
+#endif
 
 #include "decoder/extension_claims.h"
 #include "platform/text_compare.h"
@@ -207,20 +219,34 @@ class BothCores final : public Copl {
 };
 
 // Loading goes through the silent emulator, as the component's information read does;
-// rendering switches the same player over to the real cores.
+// rendering switches the same player over to the real cores. Every chip write and reset is
+// folded into a digest (FNV-1a), the player's side of the sound.
 class SwitchedOpl final : public Copl {
  public:
   void Use(Copl* target) { target_ = target; }
-  void write(int reg, int val) override { target_->write(reg, val); }
+  void write(int reg, int val) override {
+    Fold(0x100 | currChip, reg, val);
+    target_->write(reg, val);
+  }
   void setchip(int n) override {
     Copl::setchip(n);
     target_->setchip(n);
   }
-  void init() override { target_->init(); }
+  void init() override {
+    Fold(0x200, 0, 0);
+    target_->init();
+  }
   void update(short* buf, int samples) override { target_->update(buf, samples); }
+  uint64_t Digest() const { return digest_; }
 
  private:
+  void Fold(int what, int reg, int val) {
+    for (const int value : {what, reg, val}) {
+      digest_ = (digest_ ^ static_cast<uint32_t>(value)) * 0x100000001b3ULL;
+    }
+  }
   Copl* target_ = nullptr;
+  uint64_t digest_ = 0xcbf29ce484222325ULL;
 };
 
 constexpr int kRate = 11025;
@@ -272,7 +298,82 @@ void CopyCompanion(const std::string& folders, const char* name, const std::stri
   }
 }
 
+// What a loaded player answered: the texts and numbers the component asks for, the frames of
+// each tick and the digest of its chip writes.
+struct Description {
+  bool loaded = false;
+  std::string type;  // the player's own name for the song's type
+  std::string answers;
+};
+
+// Loads the file and asks the player what the component asks, through `cores` for the ticks
+// of sound (the silent emulator when null).
+Description LoadAndDescribe(Copl* cores) {
+  CSilentopl silent;
+  SwitchedOpl opl;
+  opl.Use(&silent);
+  CPlayer* player = CAdPlug::factory(SongPath, &opl, ChosenPlayers, CProvider_Filesystem());
+  Description description;
+  if (!player) return description;
+  description.loaded = true;
+  description.type = player->gettype();
+
+  // What the component's track information reads, in its order; each text as far as the
+  // component reads it (to its first zero byte).
+  std::string& answers = description.answers;
+  answers = std::to_string(player->songlength(0)) + "\n";
+  for (const std::string& text :
+       {player->gettype(), player->gettitle(), player->getauthor(), player->getdesc()}) {
+    answers += text.c_str();
+    answers += "\n";
+  }
+  const unsigned int instruments = player->getinstruments();
+  for (unsigned int index = 0; index < instruments; ++index) {
+    answers += player->getinstrument(index).c_str();
+    answers += "\n";
+  }
+  answers += std::to_string(player->getspeed()) + " " + std::to_string(player->getsubsongs());
+
+  // A few ticks of sound from the start, each tick's frames as the refresh rate gives them.
+  if (cores) opl.Use(cores);
+  player->rewind(0);
+  static short buffer[kMaxTickFrames];
+  for (int tick = 0; tick < kRenderTicks; ++tick) {
+    const bool more = player->update();
+    const float refresh = player->getrefresh();
+    int frames = kMaxTickFrames;
+    if (std::isfinite(refresh) && refresh > kRate / static_cast<float>(kMaxTickFrames)) {
+      frames = static_cast<int>(kRate / refresh) + 1;
+    }
+    answers += " " + std::to_string(frames);
+    opl.update(buffer, frames);
+    if (!more) break;
+  }
+  delete player;
+  answers += "\nwrites " + std::to_string(opl.Digest());
+  return description;
+}
+
+#if defined(OPALSONG_FUZZ_REFILL)
+constexpr unsigned char kAsanFill = 0xbe;  // ASan's malloc_fill_byte, its default
+int Refill = -1;  // the byte that new blocks get instead, in the second pass; -1: none
+#endif
+
 }  // namespace
+
+#if defined(OPALSONG_FUZZ_REFILL)
+// ASan fills the whole of each new block, not only its first 4 KiB.
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=268435456"; }
+
+// Called by ASan for each new block after its fill. A block from calloc is not filled (ASan
+// clears it itself, after this hook, or it comes zeroed from the system), so a block that does
+// not start with the fill byte is left as it is.
+extern "C" void __sanitizer_malloc_hook(const volatile void* block, size_t size) {
+  unsigned char* bytes =
+      const_cast<unsigned char*>(static_cast<const volatile unsigned char*>(block));
+  if (Refill >= 0 && size > 0 && bytes[0] == kAsanFill) std::memset(bytes, Refill, size);
+}
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   CheckFamilies();
@@ -318,45 +419,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteFile(SongPath, data, size)) std::abort();
-
-  CSilentopl silent;
-  SwitchedOpl opl;
-  opl.Use(&silent);
-  CPlayer* player = CAdPlug::factory(SongPath, &opl, ChosenPlayers, CProvider_Filesystem());
+  const Description first = LoadAndDescribe(Cores);
   if (MustLoad) {
-    if (!player) {
+    if (!first.loaded) {
       std::fprintf(stderr, "%s refuses this input of %zu bytes\n", Chosen->filetype, size);
       std::abort();
     }
-    std::fprintf(stderr, "loads as \"%s\"\n", player->gettype().c_str());
+    std::fprintf(stderr, "loads as \"%s\"\n", first.type.c_str());
   }
-  if (!player) return 0;
-
-  // What the component's track information reads, in its order.
-  volatile size_t sink = player->songlength(0);
-  sink += player->gettype().size() + player->gettitle().size() + player->getauthor().size() +
-          player->getdesc().size();
-  const unsigned int instruments = player->getinstruments();
-  for (unsigned int index = 0; index < instruments; ++index) {
-    sink += std::strlen(player->getinstrument(index).c_str());
+#if defined(OPALSONG_FUZZ_REFILL)
+  Refill = 0;
+  const Description second = LoadAndDescribe(nullptr);
+  Refill = -1;
+  if (second.answers != first.answers) {
+    std::fprintf(stderr,
+                 "AdPlug's answers depend on the heap's contents:\n--- heap filled with "
+                 "0x%02x\n%s\n--- heap filled with 0x00\n%s\n",
+                 kAsanFill, first.answers.c_str(), second.answers.c_str());
+    std::abort();
   }
-  sink += player->getspeed() + player->getsubsongs();
-
-  // A few ticks of sound from the start, each tick's frames as the refresh rate gives them.
-  opl.Use(Cores);
-  player->rewind(0);
-  static short buffer[kMaxTickFrames];
-  for (int tick = 0; tick < kRenderTicks; ++tick) {
-    const bool more = player->update();
-    const float refresh = player->getrefresh();
-    int frames = kMaxTickFrames;
-    if (std::isfinite(refresh) && refresh > kRate / static_cast<float>(kMaxTickFrames)) {
-      frames = static_cast<int>(kRate / refresh) + 1;
-    }
-    opl.update(buffer, frames);
-    if (!more) break;
-  }
-  sink += buffer[0];
-  delete player;
+#endif
   return 0;
 }

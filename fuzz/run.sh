@@ -176,7 +176,12 @@ for target in "${selected[@]}"; do
     mapfile -t seed_files < <(family_seeds $extensions)
     plant_seeds "adplug_loaders-$family" "${seed_files[@]}" "${fixtures[@]}"
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
-    fuzz_one "adplug_loaders-$family" "$seconds" "$binary" "${replay[@]}" </dev/null &
+    # Each input is loaded and its song walked twice (the second time over other heap
+    # contents): the longest walk, 2^20 ticks (lds-0076-timer-word-1.lds), took 21 s for both
+    # on a loaded machine, so the hang guard (and the slow-input report, which would count as
+    # a fault here) is 60 s.
+    fuzz_one "adplug_loaders-$family" "$seconds" "$binary" -timeout=60 -report_slow_units=60 \
+      "${replay[@]}" </dev/null &
   done < <(OPALSONG_ADPLUG_FAMILY=list "$binary")
   wait
 done

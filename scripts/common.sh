@@ -5,16 +5,17 @@
 # What the opalsong program needs, and nothing more: the build tools, what fetches and patches
 # Debian's AdPlug and libbinio sources, and the host's libraries (run.sh installs these).
 OPALSONG_HOST_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libarchive-dev
-  libsndfile1-dev libsdl2-dev libcli11-dev nlohmann-json3-dev)
+  libsndfile1-dev libsdl2-dev libcli11-dev nlohmann-json3-dev libseccomp-dev)
 # Everything the suites add (test.sh installs these too): the test and benchmark libraries,
-# Debian's AdPlug as the reference, clang for fuzzing, the audio tools the tests compare with,
-# zip and jq for the Windows tests (stored zips, track information), and the Windows target's
-# MinGW-w64 and Wine, whose 32-bit part is an i386 package (ensure_packages adds the
-# architecture), and for the screenshot of the real page a virtual X screen, its capture and
-# ImageMagick.
+# Debian's AdPlug as the reference, clang for fuzzing, valgrind for the memcheck test, the audio
+# tools the tests compare with, tmux for the tests that play in a terminal, zip and jq for the
+# Windows tests (stored zips, track information) and the examples, bash-completion and groff
+# for the installed completion and manual page, and the Windows target's MinGW-w64 and Wine,
+# whose 32-bit part is an i386 package (ensure_packages adds the architecture), and for the
+# screenshot of the real page a virtual X screen, its capture and ImageMagick.
 OPALSONG_PACKAGES=("${OPALSONG_HOST_PACKAGES[@]}" libadplug-dev libbinio-dev libgtest-dev
-  libbenchmark-dev clang libclang-rt-14-dev flac sox zip jq
-  g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
+  libbenchmark-dev clang libclang-rt-14-dev valgrind flac sox tmux zip jq bash-completion
+  groff-base g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
 ensure_packages() {

@@ -57,7 +57,7 @@ Opalsong $version: the corresponding source of foo_opalsong-$version-win32.zip.
 This is $state.
 Debian's source packages of AdPlug and libbinio, as apt fetched them, are in
 third_party/debian-sources; the build unpacks them and applies our patch series
-(third_party/adplug/patches; libbinio needs none), fetching nothing. The same
+(third_party/adplug/patches, third_party/libbinio/patches), fetching nothing. The same
 foo_opalsong.dll, byte for byte once stripped, comes from:
 
   cmake --preset windows

@@ -18,7 +18,7 @@ cache=${OPALSONG_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/opalsong}/debian-sou
 suite=${OPALSONG_DEBIAN_SUITE:-bookworm}
 
 # package, upstream version we build against, folder of our patches (for a package we patch)
-packages=("adplug 2.3.3 $here/adplug/patches" "libbinio 1.5")
+packages=("adplug 2.3.3 $here/adplug/patches" "libbinio 1.5 $here/libbinio/patches")
 
 fail() {
   echo "opalsong: AdPlug dependency: $1 failed${2:+: $2}" >&2

@@ -2,11 +2,8 @@
 // output. It writes no FLAC and has no sound device.
 #include "hostapp/output/audio_output.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "hostapp/host_objects/local_files.h"
@@ -43,7 +40,8 @@ bool WriteAll(HANDLE file, const void* bytes, size_t count) {
   return WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr) && written == count;
 }
 
-// A WAV file, written beside its target under a name of its own and moved into place.
+// A WAV file, written beside its target under a name of its own and moved into place (as
+// FileReplacement does, and for the same reason: Windows has no unnamed files).
 class WaveFileWriter final : public AudioWriter {
  public:
   ~WaveFileWriter() override {
@@ -102,11 +100,11 @@ class WaveFileWriter final : public AudioWriter {
   int rate_ = 0, channels_ = 0;
 };
 
-// WAV on standard output, as a stream.
+// WAV on standard output, as a stream, written to its handle past the C runtime's buffer: a
+// failed write is reported here, once, and the program's own output stays apart.
 class StreamWavWriter final : public AudioWriter {
  public:
   bool Open(int rate, int channels, std::string* problem) {
-    _setmode(_fileno(stdout), _O_BINARY);
     frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
     unsigned char header[kHeaderBytes];
     Header(header, rate, channels, kUnknownSize);
@@ -115,22 +113,20 @@ class StreamWavWriter final : public AudioWriter {
   bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
     return WriteBytes(samples, frames * frame_bytes_, problem);
   }
-  bool Finish(std::string* problem) override {
-    if (std::fflush(stdout) == 0) return true;
-    *problem = "cannot write to standard output";
-    return false;
-  }
+  bool Finish(std::string*) override { return true; }
 
  private:
   static bool WriteBytes(const void* bytes, size_t count, std::string* problem) {
-    if (std::fwrite(bytes, 1, count, stdout) == count) return true;
-    *problem = "cannot write to standard output";
+    if (WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count)) return true;
+    *problem = "cannot write to standard output (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   size_t frame_bytes_ = 4;
 };
 
 }  // namespace
+
+void ShowSoundSystemMessages(bool) {}  // no sound system, no messages of its own
 
 std::unique_ptr<AudioWriter> OpenAudioWriter(const std::string& target, int sample_rate,
                                              int channels, const AudioTags&,

@@ -100,6 +100,13 @@ std::string AbsoluteLocalPath(const std::string& path) {
   return Utf8FromWide(full);
 }
 
+std::string LocalPathFrom(const std::string& folder, const std::string& path) {
+  // "C:\x", "C:x", "\\server\x" and "\x" do not start from the folder.
+  const bool absolute =
+      (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsLocalPathSeparator(path[0]));
+  return AbsoluteLocalPath(absolute ? path : folder + "\\" + path);
+}
+
 std::string LocalFileProblem(const std::string& path) {
   const std::wstring wide = WideFromUtf8(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -181,6 +188,10 @@ bool MoveLocalFile(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Windows has no file that is made without a name and given one when it is complete (as
+// Linux's O_TMPFILE and a link do), so the new file is PATH.part-PID beside the old one until
+// it is moved over it; a process that is killed leaves it behind. The move replaces the name
+// the path gives, a symbolic link as well as a file.
 std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
                                                         bool /*private_file*/,
                                                         std::string* problem) {
@@ -233,4 +244,10 @@ std::string DefaultSettingsPath() {
   return base + "\\opalsong\\settings.bin";
 }
 
-bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+// A console, not any character device: _isatty answers true for NUL and serial ports too, and
+// "-o - > NUL" is no terminal to keep audio from.
+bool IsTerminal(std::FILE* stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}

@@ -9,6 +9,7 @@
 namespace {
 
 volatile LONG stop_signal = 0;
+int watches = 0;  // a watch inside another changes nothing
 
 BOOL WINAPI NoteStop(DWORD event) {
   const LONG signal_number = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
@@ -19,11 +20,14 @@ BOOL WINAPI NoteStop(DWORD event) {
 }  // namespace
 
 StopSignalWatch::StopSignalWatch() {
+  if (watches++ > 0) return;
   InterlockedExchange(&stop_signal, 0);
   SetConsoleCtrlHandler(NoteStop, TRUE);
 }
 
-StopSignalWatch::~StopSignalWatch() { SetConsoleCtrlHandler(NoteStop, FALSE); }
+StopSignalWatch::~StopSignalWatch() {
+  if (--watches == 0) SetConsoleCtrlHandler(NoteStop, FALSE);
+}
 
 int StopSignal() { return static_cast<int>(stop_signal); }
 

@@ -33,3 +33,5 @@ std::vector<FileReport> ReadInWorkers(const Session& session, const WorkerPoolOp
 }
 
 int DefaultWorkerCount() { return 1; }
+
+std::string ReadersSandbox() { return "none (the files are read in this process)"; }

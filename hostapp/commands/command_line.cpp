@@ -3,14 +3,17 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include "hostapp/host_objects/standard_output.h"
+
 namespace {
 
-constexpr char kGlobalGroup[] = "Global options (before the command)";
+constexpr char kGlobalGroup[] = "Global options (anywhere on the line)";
 
 // The program's help and each command's: the usage line first, then the summary, the options
 // as CLI11 lists them, and the details; the program's lists its commands with their operands.
@@ -38,6 +41,8 @@ class HelpFormatter : public CLI::Formatter {
     out += make_groups(app, mode);
     const char* details = command ? command->details : program_.details;
     if (details) out += std::string("\n") + details;
+    // CLI11 ends each group of options with a blank line of its own: one between them is enough.
+    for (size_t at; (at = out.find("\n\n\n")) != std::string::npos;) out.erase(at, 1);
     return out;
   }
 
@@ -45,13 +50,15 @@ class HelpFormatter : public CLI::Formatter {
   const ProgramGrammar& program_;
 };
 
-// The positional that takes a command's operands: "PATH..." is "PATH".
+// The positional that takes a command's operands: "PATH..." and "[PATH]" are "PATH".
 std::string OperandName(const CommandGrammar& command) {
-  std::string name = command.operands;
-  return name.substr(0, name.find('.'));
+  std::string name;
+  for (const char* c = command.operands; *c && *c != '.'; ++c)
+    if (*c != '[' && *c != ']') name += *c;
+  return name;
 }
 
-void AddCommand(CLI::App* root, const CommandGrammar& command) {
+CLI::App* AddCommand(CLI::App* root, const CommandGrammar& command) {
   CLI::App* sub = root->add_subcommand(command.name, command.brief);
   sub->set_help_flag("-h,--help", "show this help");
   // Words it does not know are reported by ParseCommandLine, with the nearest option.
@@ -71,12 +78,36 @@ void AddCommand(CLI::App* root, const CommandGrammar& command) {
   }
   if (command.max_operands > 0) {
     CLI::Option* operands = sub->add_option(OperandName(command));
-    operands->expected(static_cast<int>(command.min_operands),
+    // At least one each time it is met (a positional that expects none takes nothing);
+    // whether any is needed at all is required()'s to say.
+    operands->expected(static_cast<int>(std::max<size_t>(command.min_operands, 1)),
                        command.max_operands == SIZE_MAX ? CLI::detail::expected_max_vector_size
                                                         : static_cast<int>(command.max_operands));
     if (command.max_operands > 1) operands->allow_extra_args();
     if (command.min_operands > 0) operands->required();
   }
+  return sub;
+}
+
+// The global options, which the program and every command take, so that they may stand
+// anywhere on the line ("opalsong play SONG -q").
+void AddGlobalOptions(CLI::App* app, CommandLine* line) {
+  app->add_option("--config", line->globals.config_path,
+                  "the settings store (default: $XDG_CONFIG_HOME/opalsong/settings.bin,\n"
+                  "or ~/.config/opalsong/settings.bin)")
+      ->type_name("FILE")
+      ->group(kGlobalGroup);
+  app->add_option("--component", line->globals.component_path,
+                  "the component (default: foo_opalsong.so beside opalsong, or where it is\n"
+                  "installed with it)")
+      ->type_name("FILE")
+      ->group(kGlobalGroup);
+  app->add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
+  app->add_flag("-v,--verbose", line->globals.verbose,
+                "let the sound system's own messages through (SDL's, ALSA's)")
+      ->group(kGlobalGroup);
+  app->add_flag("--version", line->version, "show the versions of opalsong and of the component")
+      ->group(kGlobalGroup);
 }
 
 // The words CLI11 left over, without the "--" that ended options.
@@ -124,22 +155,11 @@ bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::stri
                       CommandLine* line, int* status) {
   CLI::App root(program.summary, "opalsong");
   root.formatter(std::make_shared<HelpFormatter>(program));
-  root.set_help_flag("-h,--help", "show this help ('opalsong COMMAND --help' for a command's)")
+  root.set_help_flag("-h,--help", "show this help ('opalsong help COMMAND' for a command's)")
       ->group(kGlobalGroup);
-  root.add_option("--config", line->globals.config_path,
-                  "the settings store (default: $XDG_CONFIG_HOME/opalsong/settings.bin,\n"
-                  "or ~/.config/opalsong/settings.bin)")
-      ->type_name("FILE")
-      ->group(kGlobalGroup);
-  root.add_option("--component", line->globals.component_path,
-                  "the component (default: foo_opalsong.so beside opalsong, or where it is\n"
-                  "installed with it)")
-      ->type_name("FILE")
-      ->group(kGlobalGroup);
-  root.add_flag("-q,--quiet", line->globals.quiet, "print nothing but errors")->group(kGlobalGroup);
-  root.add_flag("--version", line->version, "show the versions of opalsong and of the component")
-      ->group(kGlobalGroup);
-  for (const CommandGrammar* command : program.commands) AddCommand(&root, *command);
+  AddGlobalOptions(&root, line);
+  for (const CommandGrammar* command : program.commands)
+    AddGlobalOptions(AddCommand(&root, *command), line);
   root.require_subcommand(0, 1);
   // A first word that names no command ends the global options: it and the words after it
   // are left for the caller (a song to play, or a slip to point out).
@@ -160,10 +180,11 @@ bool ParseCommandLine(const ProgramGrammar& program, const std::vector<std::stri
   try {
     root.parse(std::vector<std::string>(args.rbegin(), args.rend()));  // CLI11 takes them reversed
   } catch (const CLI::CallForHelp&) {
-    std::fputs(root.help().c_str(), stdout);
+    PrintOut(root.help());
     *status = kExitOk;
     return false;
   } catch (const CLI::RequiredError&) {  // only operands are required
+    if (line->version) return true;      // "opalsong play --version" asks for nothing else
     // An unknown option is the likelier slip: "info --jsno" lacks no PATH.
     const CommandGrammar* command = chosen();
     std::string problem = LeftoverProblem(*root.get_subcommand(command->name));
@@ -260,22 +281,36 @@ bool ParseCount(const std::string& text, long min, long max, long* value) {
 }
 
 bool ParseSeconds(const std::string& text, double* seconds) {
-  auto decimal = [](const std::string& part, double* out) {
-    if (part.empty() || part[0] == '-' || part[0] == '+' || part[0] == ' ') return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(part.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
-    *out = v;
-    return true;
+  // S, M:SS or H:MM:SS: only the seconds take a fraction, minutes and seconds after a colon
+  // are below 60, and no part takes a sign or a space.
+  auto whole = [](const std::string& part, long max, long* out) {
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    return ParseCount(part, 0, max, out);
   };
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) return decimal(text, seconds);
-  long minutes = 0;
-  double rest = 0;
-  if (!ParseCount(text.substr(0, colon), 0, 1000000, &minutes) ||
-      !decimal(text.substr(colon + 1), &rest) || rest >= 60)
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ':') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  if (parts.size() > 3) return false;
+  // The seconds are read as C reads them whatever the user's locale ("1.5", never "1,5").
+  const std::string& last = parts.back();
+  double total = 0;
+  const char* end = last.data() + last.size();
+  const std::from_chars_result read = std::from_chars(last.data(), end, total);
+  if (last.empty() || last[0] == '-' || read.ec != std::errc() || read.ptr != end ||
+      !std::isfinite(total))
     return false;
-  *seconds = static_cast<double>(minutes) * 60 + rest;
+  if (parts.size() > 1 && total >= 60) return false;
+  double unit = 60;
+  for (size_t i = parts.size() - 1; i-- > 0; unit *= 60) {
+    long value = 0;
+    if (!whole(parts[i], i == 0 ? 1000000 : 59, &value)) return false;
+    total += static_cast<double>(value) * unit;
+  }
+  *seconds = total;
   return true;
 }

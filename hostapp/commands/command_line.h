@@ -76,5 +76,8 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
 
 // Number operands. False when the text is not a number of that kind.
 bool ParseCount(const std::string& text, long min, long max, long* value);
-// Seconds as a decimal number ("90.5") or minutes and seconds ("1:30.5").
+// A time as seconds ("90.5"), minutes and seconds ("1:30.5") or hours, minutes and seconds
+// ("1:02:03.5").
 bool ParseSeconds(const std::string& text, double* seconds);
+// The forms ParseSeconds takes, for messages and help.
+inline constexpr char kTimeForms[] = "seconds, M:SS or H:MM:SS";

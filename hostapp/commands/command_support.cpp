@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "hostapp/host_objects/track_opening.h"
+#include "hostapp/output/audio_output.h"
 
 bool StartSession(Session* session, const GlobalOptions& options) {
   std::string problem;
@@ -42,8 +43,10 @@ int StartRunSession(Session* session, const GlobalOptions& options, const char* 
 
 std::string SubsongOption(const ParsedCommand& args, int32_t* number) {
   long value = 0;
-  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 0, INT32_MAX, &value))
-    return "--subsong needs a whole number from 0 up, not '" + args.Value("subsong") + "'";
+  if (args.Has("subsong") && !ParseCount(args.Value("subsong"), 1, INT32_MAX, &value)) {
+    return "--subsong needs a whole number from 1 up, not '" + args.Value("subsong") + "'" +
+           (args.Value("subsong") == "0" ? " (the first song is 1)" : "");
+  }
   *number = static_cast<int32_t>(value);
   return std::string();
 }
@@ -65,4 +68,9 @@ int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track) 
   if (problem.empty()) return kExitOk;
   PrintError(path.full + ": " + problem);
   return kExitFailure;
+}
+
+bool SoundDeviceOpens() {
+  std::string problem;
+  return OpenAudioWriter(std::string(), 48000, 2, AudioTags(), &problem) != nullptr;
 }

@@ -30,7 +30,8 @@ int32_t CoreNumber(const std::string& name);
 int StartRunSession(Session* session, const GlobalOptions& options, const char* command,
                     const RunSettings& run);
 
-// Reads --subsong into `number` (0 when absent). Empty, or the usage problem.
+// Reads --subsong N, from 1, into `number` as the location number N (0 when absent: the
+// file's first song, as the player adds a file it does not split). Empty, or the usage problem.
 std::string SubsongOption(const ParsedCommand& args, int32_t* number);
 
 // What play and info do before they open one song: the track is offered to the one decoder
@@ -41,3 +42,6 @@ int OfferSingleTrack(const char* command, const Session& session, const TrackPat
 
 // Opens the offered track with `flags`; answers 0, or 1 after printing why not.
 int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track);
+
+// Whether the sound device opens: the device writer is opened and closed again, playing nothing.
+bool SoundDeviceOpens();

@@ -1,17 +1,30 @@
-// opalsong (no command): the built-in demo song, decoded to opalsong-demo.wav.
+// opalsong demo [-o OUT], and opalsong alone: the built-in demo song, played as play plays a
+// song.
 #include <cstdio>
 
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/demo/demo_song.h"
 #include "hostapp/host_objects/local_files.h"
-#include "hostapp/host_objects/stop_signals.h"
-#include "hostapp/output/playback.h"
-#include "hostapp/output/track_text.h"
+
+const CommandGrammar kDemoCommand = {
+    "demo",
+    "",
+    "play the built-in demo song, or write it as WAV or FLAC",
+    "Plays the built-in demo song, a composition of our own, through the sound device, or\n"
+    "writes it to a WAV or FLAC file or as WAV on standard output. 'opalsong' alone plays it\n"
+    "where there is a sound device.",
+    0,
+    0,
+    {{"output", 'o', "OUT",
+      "write FILE.wav, FILE.flac, or - for WAV on standard output, instead of playing"},
+     kRateOption,
+     kCoreOption},
+    "Examples:\n"
+    "  opalsong demo\n"
+    "  opalsong demo -o demo.flac\n"};
 
 namespace {
-
-constexpr char kDemoOutput[] = "opalsong-demo.wav";
 
 // The demo song as a file of its own name in a private folder of the temporary folder, for
 // the life of the object: AdPlug opens songs by path.
@@ -40,37 +53,14 @@ class DemoFile {
 
 }  // namespace
 
-int RunDemo(const GlobalOptions& options) {
-  Session session;
-  if (!StartSession(&session, options)) return kExitFailure;
+int RunDemo(const GlobalOptions& options, const ParsedCommand& args) {
   std::string problem;
   DemoFile demo;
   if (!demo.Create(&problem)) {
     PrintError(problem);
     return kExitFailure;
   }
-  TrackPath path = MakeTrackPath(demo.Path());
-  OpenedTrack track(path.full, 0);
-  problem = OpenTrackFile(session.Component(), path, kOpenFillInfo | kOpenDecode, &track);
-  if (!problem.empty()) {
-    PrintError("the demo song " + path.Name() + ": " + problem);
-    return kExitFailure;
-  }
-  ProgressBar progress(!session.Quiet());
-  PlaybackResult result;
-  if (!PlayIntoOutput(&track, PlaybackLimits{}, kDemoOutput, &progress, &result, &problem)) {
-    PrintError(result.stop_signal ? std::string("interrupted; ") + kDemoOutput + " was not written"
-                                  : problem);
-    return result.stop_signal ? ExitStatusForSignal(result.stop_signal) : kExitFailure;
-  }
-  if (!session.Quiet()) {
-    TrackSummary summary{"(built in) " + path.Name(), 0, track.record.Length(),
-                         track.record.Meta(), track.record.Info()};
-    std::fputs(TrackInfoText(summary).c_str(), stdout);
-    double written = result.sample_rate ? static_cast<double>(result.frames) / result.sample_rate : 0;
-    // sox's play: sox is installed with the project, where aplay's package is not.
-    std::printf("Wrote %s (%s). Listen: play %s\n", kDemoOutput, DurationText(written).c_str(),
-                kDemoOutput);
-  }
-  return kExitOk;
+  ParsedCommand play = args;
+  play.operands = {demo.Path()};
+  return RunPlay(options, play);
 }

@@ -5,6 +5,7 @@
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/crash_report.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/track_text.h"
 
@@ -13,18 +14,20 @@ const CommandGrammar kInfoCommand = {
     "PATH",
     "print a song's track information",
     "Opens a song for its track information only and prints the record: the length, then\n"
-    "the meta fields and the technical fields in the order the component wrote them.",
+    "the meta fields and the technical fields in the order the component wrote them, for\n"
+    "people (texts trimmed, named instruments, rates in Hz) or with --json for programs.",
     1,
     1,
-    {{"subsong", 0, "N", "subsong N of a file that holds several (default 0)"},
+    {{"subsong", 0, "N", "subsong N of a file that holds several, from 1 (default: the first)"},
      {"json", 0, nullptr,
-      "print {\"path\", \"subsong\", \"length\", \"meta\": [[NAME, VALUE], ...], \"info\": [...]}"},
+      "print {\"path\", \"subsong\", \"length\", \"meta\": {NAME: VALUE, ...}, \"info\": {...}},\n"
+      "every value as the component wrote it"},
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong info VIB_VOL3.D00\n"
-    "  opalsong info 'songs.zip|SMKEREM.HSC' --json\n"
-    "  opalsong info SMKEREM.HSC --rate 44100 --core orvane\n"};
+    "  opalsong info ../shared/corpus/VIB_VOL3.D00\n"
+    "  opalsong info ../shared/corpus/SMKEREM.HSC --json\n"
+    "  opalsong info ../shared/corpus/SMKEREM.HSC --rate 44100 --core orvane\n"};
 
 int RunInfo(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
@@ -47,10 +50,6 @@ int RunInfo(const GlobalOptions& options, const ParsedCommand& args) {
   if (status != kExitOk) return status;
   TrackSummary summary{path.full, number, track.record.Length(),
                        track.record.Meta(), track.record.Info()};
-  if (args.Has("json")) {
-    std::fputs(TrackInfoJson(summary).c_str(), stdout);
-  } else {
-    std::fputs(TrackInfoText(summary).c_str(), stdout);
-  }
+  PrintOut(args.Has("json") ? TrackInfoJson(summary) : TrackInfoText(summary));
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/output/json_text.h"
 #include "hostapp/output/progress_bar.h"
@@ -14,19 +15,21 @@
 const CommandGrammar kListCommand = {
     "list",
     "PATH...",
-    "print the playlist entries that files, folders and archives give",
+    "print the playlist entries that files, folders, archives and playlists give",
     "Prints the playlist entries the player would add for the paths: folders are walked\n"
     "recursively in name order, archives are opened as folders, each file is offered to the\n"
     "decoder's filename test, and files that hold several songs give one entry per subsong.\n"
-    "One line per entry: N<TAB>PATH, N being 0 for an entry the component did not number.",
+    "A playlist (.m3u, .m3u8, .pls) gives its own entries, one each.\n"
+    "One line per entry: N<TAB>PATH, N being the subsong number (1 for a file of one song).\n"
+    "Exit status 3: the list was printed without the files that could not be read.",
     1,
     SIZE_MAX,
-    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N}, ...]"},
+    {{"json", 0, nullptr, "print [{\"path\": ..., \"subsong\": N, \"subsongs\": COUNT}, ...]"},
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong list .\n"
-    "  opalsong list songs.zip --json\n"};
+    "  opalsong list ../shared/corpus\n"
+    "  opalsong list ../shared/corpus/SMKEREM.HSC --json\n"};
 
 int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   RunSettings run;
@@ -56,20 +59,20 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
   const bool json = args.Has("json");
   JsonValue entries = JsonValue::array();
   std::string out;
-  for (size_t i = 0; i < reports.size(); ++i) {
-    if (!reports[i].problem.empty()) {
-      PrintError(paths[i] + ": unreadable: " + reports[i].problem);
-      continue;
-    }
-    for (const EntryReport& entry : reports[i].entries) {
-      if (json) {
-        entries.push_back({{"path", paths[i]}, {"subsong", entry.number}});
-      } else {
-        out += std::to_string(entry.number) + "\t" + paths[i] + "\n";
-      }
+  size_t unreadable = walk.failures;  // playlists' entries that are gone, too
+  for (const WalkedEntry& entry : WalkedEntries(walk, reports, &unreadable)) {
+    const int32_t number = EntryNumber(entry.number);
+    if (json) {
+      entries.push_back({{"path", entry.path}, {"subsong", number}, {"subsongs", entry.subsongs}});
+    } else {
+      out += std::to_string(number) + "\t" + entry.path + "\n";
     }
   }
   if (json) out = JsonText(entries);
-  std::fputs(out.c_str(), stdout);
-  return walk.any_failed ? kExitFailure : kExitOk;
+  PrintOut(out);
+  if (walk.any_failed) return kExitFailure;
+  if (unreadable == 0) return kExitOk;
+  PrintError(std::to_string(unreadable) + " of " + std::to_string(paths.size() + walk.failures) +
+             " files are not in the list (unreadable or timed out)");
+  return kExitIncomplete;
 }

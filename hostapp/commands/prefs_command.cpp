@@ -14,6 +14,7 @@
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/preferences_window.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/output/json_text.h"
 #include "platform/dialog.h"
 #include "platform/dialog_automation.h"
@@ -187,10 +188,10 @@ int RunPrefs(const GlobalOptions& options, const ParsedCommand& args) {
     return kExitFailure;
   }
   if (args.Has("json")) {
-    std::fputs(PageJson(after, name, parent).c_str(), stdout);
+    PrintOut(PageJson(after, name, parent));
   } else if (!session.Quiet()) {
-    std::fputs(PageText(FindControls(after), name, parent).c_str(), stdout);
-    std::printf("Saved the settings in %s\n", session.Store().Path().c_str());
+    PrintOut(PageText(FindControls(after), name, parent) + "Saved the settings in " +
+             session.Store().Path() + "\n");
   }
   return kExitOk;
 }

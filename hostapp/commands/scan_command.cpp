@@ -9,6 +9,7 @@
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/standard_output.h"
 #include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/host_objects/track_path.h"
 #include "hostapp/output/playlist_text.h"
@@ -26,7 +27,8 @@ const CommandGrammar kScanCommand = {
     "Lists the entries as 'list' does and reads the track information of every one in\n"
     "parallel worker processes. A file that crashes its worker or stays silent past the time\n"
     "limit is reported as unreadable, and the scan goes on. Writes an extended M3U playlist\n"
-    "(to standard output without -o) and prints a summary on stderr.",
+    "(to standard output without -o) and prints a summary on stderr. Exit status 3: the\n"
+    "playlist was written without the entries that could not be read.",
     1,
     SIZE_MAX,
     {{"output", 'o', "PLAYLIST.m3u8",
@@ -38,8 +40,8 @@ const CommandGrammar kScanCommand = {
      kRateOption,
      kCoreOption},
     "Examples:\n"
-    "  opalsong scan . -o adlib.m3u8\n"
-    "  opalsong scan songs.zip . --jobs 4 -o all.m3u8 --relative\n"};
+    "  opalsong scan ../shared/corpus -o adlib.m3u8\n"
+    "  opalsong scan ../shared/corpus --jobs 4 -o all.m3u8 --relative\n"};
 
 int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   auto start = std::chrono::steady_clock::now();
@@ -94,25 +96,19 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   }
 
   std::vector<PlaylistEntry> playlist;
-  size_t unreadable = 0;
-  for (size_t i = 0; i < reports.size(); ++i) {
-    const FileReport& report = reports[i];
-    if (!report.problem.empty()) {
-      PrintError(paths[i] + ": unreadable: " + report.problem);
+  size_t unreadable = walk.failures;
+  for (const WalkedEntry& walked : WalkedEntries(walk, reports, &unreadable)) {
+    const EntryReport& entry = *walked.report;
+    if (!entry.problem.empty()) {
+      std::string which =
+          walked.number > 0 ? " (subsong " + std::to_string(walked.number) + ")" : "";
+      PrintError(walked.path + which + ": unreadable: " + entry.problem);
       ++unreadable;
       continue;
     }
-    for (const EntryReport& entry : report.entries) {
-      if (!entry.problem.empty()) {
-        std::string which = entry.number > 0 ? " (subsong " + std::to_string(entry.number) + ")" : "";
-        PrintError(paths[i] + which + ": unreadable: " + entry.problem);
-        ++unreadable;
-        continue;
-      }
-      playlist.push_back(PlaylistEntry{paths[i], entry.number, report.entries.size(), entry.length,
-                                       FieldValue(entry.meta, "title"),
-                                       FieldValue(entry.meta, "artist")});
-    }
+    playlist.push_back(PlaylistEntry{walked.path, walked.number, walked.subsongs, entry.length,
+                                     FieldValue(entry.meta, "title"),
+                                     FieldValue(entry.meta, "artist")});
   }
 
   std::string relative_to;
@@ -126,7 +122,9 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
   }
   const std::string text = PlaylistText(playlist, relative_to);
   if (output.empty()) {
-    std::fputs(text.c_str(), stdout);
+    PrintOut(text);
+    // A playlist lost on its way out gets no summary: the write error is the last word.
+    if (!FlushStandardOutput()) return kExitFailure;
   } else if (!replacement->Commit(text, &problem)) {
     PrintError(problem);
     return kExitFailure;
@@ -138,5 +136,9 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
                  paths.size(), playlist.size(), unreadable, seconds, output.empty() ? "" : "; wrote ",
                  output.c_str());
   }
-  return walk.any_failed ? kExitFailure : kExitOk;
+  if (walk.any_failed) return kExitFailure;
+  if (unreadable == 0) return kExitOk;
+  PrintError(std::to_string(unreadable) + " of " + std::to_string(playlist.size() + unreadable) +
+             " entries are not in the playlist (unreadable or timed out)");
+  return kExitIncomplete;
 }

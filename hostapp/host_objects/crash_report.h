@@ -1,8 +1,9 @@
 // A clear last word when AdPlug crashes inside a command that reads one song in this process
 // (some damaged files crash the library's loaders or its replay code): the message names the
-// file, a partly written output is removed, and the signal then ends the process as it would
-// have. Scans and lists read in worker processes instead. Each host program provides these;
-// where the system gives no such hook they do nothing.
+// file, a partly written output is removed, a terminal whose keys were read raw gets its
+// modes back, and the signal then ends the process as it would have. Scans and lists read in
+// worker processes instead. Each host program provides these; where the system gives no such
+// hook they do nothing.
 #pragma once
 
 #include <string>

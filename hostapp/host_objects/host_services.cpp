@@ -4,8 +4,10 @@
 
 #include "host/class_guids.h"
 #include "hostapp/host_objects/host_files.h"
+#include "hostapp/host_objects/status_line.h"
 
 void StderrConsole::Print(int32_t, const char* text, const char* source) {
+  ClearStatusLine();
   if (source && *source) {
     std::fprintf(stderr, "[%s] %s\n", source, text ? text : "");
   } else {

@@ -17,6 +17,10 @@ bool IsLocalPathSeparator(char c);
 // separators; ".." stays, since a link may precede it.
 std::string AbsoluteLocalPath(const std::string& path);
 
+// `path` as a file in `folder` names it: an absolute path stays as it is, a relative one is
+// taken from `folder` (an absolute folder). Made absolute as AbsoluteLocalPath makes it.
+std::string LocalPathFrom(const std::string& folder, const std::string& path);
+
 // Empty when `path` is a regular file that can be opened for reading; otherwise what stands
 // in the way, for a person: "no such file", "is a folder", "cannot be read: REASON".
 std::string LocalFileProblem(const std::string& path);
@@ -45,8 +49,10 @@ bool MakeFolders(const std::string& folder, std::string* problem);
 bool MoveLocalFile(const std::string& from, const std::string& to);
 
 // One replacement of a file, begun before its content is known so that a path that cannot
-// be written is found before the work: the new file is created beside the old one at once and
-// put in its place by Commit. Destroyed before that, it removes the new file; the old one stays.
+// be written is found before the work: the new file is created in the target's folder at once
+// and put in its place by Commit. Destroyed before that, it removes the new file; the old one
+// stays. Each host program says how it keeps the new file out of sight until then, and what
+// it does with a path that is a link.
 class FileReplacement {
  public:
   virtual ~FileReplacement() = default;

@@ -5,6 +5,7 @@
 
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/module_loader.h"
+#include "hostapp/host_objects/status_line.h"
 #include "settings/sample_rates.h"
 #include "settings/settings_stream.h"
 
@@ -60,8 +61,17 @@ bool Session::SaveSettings(std::string* problem) {
   return store_.Save(collected.data, problem);
 }
 
-void PrintError(const std::string& text) { std::fprintf(stderr, "opalsong: %s\n", text.c_str()); }
+void PrintError(const std::string& text) {
+  ClearStatusLine();
+  std::fprintf(stderr, "opalsong: %s\n", text.c_str());
+}
+
+void PrintNote(const std::string& text) {
+  ClearStatusLine();
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 void PrintWarning(const std::string& text) {
+  ClearStatusLine();
   std::fprintf(stderr, "opalsong: warning: %s\n", text.c_str());
 }

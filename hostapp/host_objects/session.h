@@ -9,12 +9,16 @@
 #include "hostapp/host_objects/host_services.h"
 #include "hostapp/host_objects/settings_store.h"
 
-enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+// 1: a path, a file or an output that cannot be used (standard output included); 3: the work
+// is done and written, but some of it is missing (entries of a scan that could not be read,
+// songs of a play that could not be played).
+enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitIncomplete = 3 };
 
 struct GlobalOptions {
   std::string config_path;     // the settings store; empty for the default
   std::string component_path;  // foo_opalsong.so; empty for the default
   bool quiet = false;          // no progress, no track information, no summaries
+  bool verbose = false;        // the sound system's own messages too
 };
 
 // Settings chosen for one run (--rate, --core): restored over the stored ones, never saved.
@@ -57,5 +61,7 @@ class Session {
 
 // "opalsong: TEXT" on stderr.
 void PrintError(const std::string& text);
+// TEXT on stderr, on a line of its own: what the program tells a person as it goes.
+void PrintNote(const std::string& text);
 // "opalsong: warning: TEXT" on stderr.
 void PrintWarning(const std::string& text);

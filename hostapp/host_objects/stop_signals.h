@@ -1,7 +1,8 @@
 // Requests to stop (SIGINT, SIGTERM and SIGHUP on Linux; Ctrl-C and Ctrl-Break at a Windows
 // console): while a StopSignalWatch lives, they set a flag instead of ending the process, so
 // that the command can stop its workers, remove what it had begun to write and end with the
-// status shells give for the signal (128 + signal). Each host program provides the watch.
+// status shells give for the signal (128 + signal). A watch inside another changes nothing:
+// the outer one's flag stays. Each host program provides the watch.
 #pragma once
 
 class StopSignalWatch {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "host/class_guids.h"
+#include "hostapp/host_objects/companion_files.h"
 #include "hostapp/host_objects/preferences_window.h"
 
 namespace {
@@ -56,8 +57,9 @@ std::string SubsongProblem(const ComponentModule& component, const TrackPath& pa
   size_t count = numbers.empty() ? 1 : numbers.size();
   if (static_cast<size_t>(number) <= count) return std::string();
   return "--subsong " + std::to_string(number) + ": " + path.Name() + " has " +
-         (count == 1 ? std::string("one song") : std::to_string(count) + " subsongs") +
-         " (--subsong 0 to " + std::to_string(count) + ")";
+         (count == 1
+              ? std::string("one song (--subsong 1)")
+              : std::to_string(count) + " subsongs (--subsong 1 to " + std::to_string(count) + ")");
 }
 
 std::string OfferTrack(const ComponentModule& component, const TrackPath& path,
@@ -75,9 +77,15 @@ std::string OfferTrack(const ComponentModule& component, const TrackPath& path,
 
 std::string OpenOfferedTrack(OpenFlags flags, OpenedTrack* track) {
   if (!track->decoder) return kNoDecoderProblem;
-  if (!track->decoder->OpenTrack(nullptr, &track->record, flags))
-    return "not recognised by AdPlug as a song it can play";
-  return std::string();
+  if (track->decoder->OpenTrack(nullptr, &track->record, flags)) return std::string();
+  // The record's location is the track's path, as the host handed it to the decoder.
+  const TrackPath path = MakeTrackPath(track->record.Path());
+  const std::string companion = MissingCompanion(path);
+  if (!companion.empty()) {
+    return "needs its companion file " + companion + " in the same folder" +
+           (path.IsMember() ? " of the archive" : "") + ", which is missing";
+  }
+  return "not recognised by AdPlug as a song it can play";
 }
 
 std::string OpenTrackFile(const ComponentModule& component, const TrackPath& path,

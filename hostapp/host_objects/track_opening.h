@@ -32,6 +32,10 @@ std::string NotClaimedProblem(const ComponentModule& component, const TrackPath&
 // not split it.
 std::vector<int32_t> SubsongNumbers(const ComponentModule& component, const TrackPath& path);
 
+// The number people see for the entry of location number `number`: 1 to n, the entry of a
+// file that the enumerator does not split (location 0) being 1.
+inline int32_t EntryNumber(int32_t number) { return number > 0 ? number : 1; }
+
 // Empty when `number` names an entry of the file (0 and 1 always do: a file the enumerator
 // does not split has entry 1 too, so only a higher number asks the enumerator); otherwise
 // the usage problem.
@@ -51,7 +55,7 @@ std::string OfferTrack(const ComponentModule& component, const TrackPath& path,
                        OpenedTrack* track);
 
 // The second step: opens subsong `track->record.Number()` of the offered track with `flags`.
-// Empty on success, or why not.
+// Empty on success, or why not: the companion file the song lacks, when it lacks one.
 std::string OpenOfferedTrack(OpenFlags flags, OpenedTrack* track);
 
 // Both steps.

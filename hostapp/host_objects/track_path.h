@@ -28,6 +28,10 @@ TrackPath MakeTrackPath(const std::string& typed);
 // The member `member` of `archive`.
 TrackPath MemberTrackPath(const std::string& archive, const std::string& member);
 
+// The M3U line by which a playlist names the subsong of the entry after it, followed by its
+// number: M3U has no way of its own, and other players skip it as they skip every '#' line.
+inline constexpr char kSubsongLine[] = "#OPALSONG:subsong=";
+
 // Whether the local file can be read as a track: empty when it can, otherwise what is
 // wrong ("no such file", "is a folder", "cannot be read: ...", or, for a member, what the
 // archive says).

@@ -1,5 +1,5 @@
 // Where decoded audio goes: a WAV or FLAC file, WAV on standard output, or the sound device.
-// Files are written beside their target under a temporary name and put in place when
+// Files are written as a FileReplacement writes (local_files.h): a new file put in place when
 // complete, so a failed or interrupted decode leaves what was there before. The writers are
 // the host program's (the Linux host writes through libsndfile and plays through SDL2; the
 // Windows test host writes WAV files of its own and has no device).
@@ -43,14 +43,25 @@ bool AudioFormatOf(const std::string& target, AudioFormat* format);
 class AudioWriter {
  public:
   virtual ~AudioWriter() = default;
-  // Appends `frames` frames of interleaved 16-bit samples.
+  // Appends `frames` frames of interleaved 16-bit samples. The sound device queues them and
+  // answers at once: its caller keeps the queue short (PendingFrames).
   virtual bool Write(const int16_t* samples, size_t frames, std::string* problem) = 0;
   // Completes the output (for a file: closes it and puts it in place; for the device: waits
   // until everything is played).
   virtual bool Finish(std::string* problem) = 0;
   // Frames written but not yet played (the sound device's queue); 0 for files.
   virtual long long PendingFrames() const { return 0; }
+  // Whether it plays in real time (the sound device), so that keys and pauses mean something.
+  virtual bool PlaysLive() const { return false; }
+  // The sound device stops playing, or goes on; the queue stays.
+  virtual void Pause(bool) {}
+  // The sound device drops what it has not played yet (a seek, a skip, a stop).
+  virtual void DropPending() {}
 };
+
+// Whether the sound system's own messages (SDL's, ALSA's) reach stderr: only when asked for
+// (-v), since a missing device is told in one line of our own. Each host program provides it.
+void ShowSoundSystemMessages(bool shown);
 
 // Opens `target` (empty: the sound device) for 16-bit audio at `sample_rate` with `channels`,
 // tagged with `tags` (a WAV stream on a pipe carries none); null, with `problem` set, when it

@@ -4,6 +4,7 @@
 
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/track_path.h"
+#include "hostapp/output/track_text.h"
 
 namespace {
 
@@ -20,9 +21,12 @@ std::vector<std::string> Components(const std::string& path) {
 }
 
 // "#EXTINF" text: "ARTIST - TITLE", the title, or the file name; "[K/N]" for subsong K of N.
+// Titles and artists come padded from many formats: they are trimmed.
 std::string EntryTitle(const PlaylistEntry& entry) {
-  std::string title = entry.title.empty() ? MakeTrackPath(entry.path).Name() : entry.title;
-  if (!entry.artist.empty()) title = entry.artist + " - " + title;
+  std::string title = Trimmed(entry.title);
+  if (title.empty()) title = MakeTrackPath(entry.path).Name();
+  const std::string artist = Trimmed(entry.artist);
+  if (!artist.empty()) title = artist + " - " + title;
   if (entry.number > 0)
     title += " [" + std::to_string(entry.number) + "/" + std::to_string(entry.subsongs) + "]";
   for (char& c : title)
@@ -54,9 +58,9 @@ std::string PlaylistText(const std::vector<PlaylistEntry>& entries,
                          const std::string& relative_to) {
   std::string text = "#EXTM3U\n";
   for (const PlaylistEntry& entry : entries) {
-    text += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," + EntryTitle(entry) +
-            "\n" + (relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to)) +
-            "\n";
+    text += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," + EntryTitle(entry) + "\n";
+    if (entry.number > 0) text += kSubsongLine + std::to_string(entry.number) + "\n";
+    text += (relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to)) + "\n";
   }
   return text;
 }

@@ -1,7 +1,8 @@
 // The extended M3U playlist that scan writes: "#EXTM3U", then per entry an "#EXTINF" line
 // (length in whole seconds, "ARTIST - TITLE", "[K/N]" for subsong K of N) and its path.
-// A subsong entry repeats its file's path: M3U has no way to name a subsong. An archive
-// member is written ARCHIVE|MEMBER, as opalsong and the player take it.
+// A subsong entry repeats its file's path after a line of opalsong's own that names the
+// subsong (kSubsongLine), which other players skip: M3U has no way to name a subsong. An
+// archive member is written ARCHIVE|MEMBER, as opalsong and the player take it.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/status_line.h"
 #include "hostapp/output/track_text.h"
 
 namespace {
@@ -24,35 +25,32 @@ ProgressBar::ProgressBar(bool wanted)
 
 ProgressBar::~ProgressBar() { Finish(); }
 
-void ProgressBar::ShowPlayback(double position, double length, double produced) {
+void ProgressBar::ShowPlayback(double position, double end, double produced) {
   if (!enabled_) return;
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char speed[32] = "";
   if (elapsed > 0) std::snprintf(speed, sizeof speed, "  x%.1f", produced / elapsed);
-  Draw(DurationText(position) + " / " + DurationText(length) + "  " +
-           Bar(length > 0 ? position / length : 0) + speed,
-       false);
+  Show(DurationText(position) + " / " + DurationText(end) + speed, false);
 }
 
 void ProgressBar::ShowCount(const char* what, size_t done, size_t total) {
   if (!enabled_) return;
-  Draw(std::string(what) + " " + std::to_string(done) + "/" + std::to_string(total) + "  " +
+  Show(std::string(what) + " " + std::to_string(done) + "/" + std::to_string(total) + "  " +
            Bar(total ? static_cast<double>(done) / static_cast<double>(total) : 1),
        done == total);
 }
 
-void ProgressBar::Draw(const std::string& line, bool force) {
+void ProgressBar::Show(const std::string& line, bool force) {
+  if (!enabled_) return;
   auto now = std::chrono::steady_clock::now();
   if (drawn_ && !force && now - last_draw_ < kRedrawInterval) return;
   last_draw_ = now;
-  std::fprintf(stderr, "\r%s\033[K", line.c_str());
-  std::fflush(stderr);
+  ShowStatusLine(line);
   drawn_ = true;
 }
 
 void ProgressBar::Finish() {
   if (!drawn_) return;
-  std::fprintf(stderr, "\r\033[K");
-  std::fflush(stderr);
+  ClearStatusLine();
   drawn_ = false;
 }

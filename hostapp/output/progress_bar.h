@@ -1,4 +1,5 @@
-// A one-line progress display on stderr, drawn only when stderr is a terminal.
+// A one-line progress display on stderr (the status line), drawn only when stderr is a
+// terminal.
 #pragma once
 
 #include <chrono>
@@ -10,18 +11,19 @@ class ProgressBar {
   explicit ProgressBar(bool wanted);
   ~ProgressBar();
 
-  // Playback: position and length of the track in seconds, `produced` seconds of audio made
-  // so far (for the speed as a multiple of real time).
-  void ShowPlayback(double position, double length, double produced);
+  // Playback: position and end of the run in seconds, `produced` seconds of audio made so far
+  // (for the speed as a multiple of real time).
+  void ShowPlayback(double position, double end, double produced);
   // Counting: `done` of `total` items.
   void ShowCount(const char* what, size_t done, size_t total);
+  // Any line, at most ten times a second unless `force`.
+  void Show(const std::string& line, bool force);
   // Clears the line.
   void Finish();
 
   bool Enabled() const { return enabled_; }
 
  private:
-  void Draw(const std::string& line, bool force);
   bool enabled_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;

@@ -12,8 +12,8 @@
 
 #include "hostapp/host_objects/crash_report.h"
 #include "hostapp/host_objects/stop_signals.h"
-#include "hostapp/posix/descriptors.h"
 #include "hostapp/posix/device_output.h"
+#include "hostapp/posix/pending_file.h"
 
 namespace {
 
@@ -29,69 +29,128 @@ void SetTags(SNDFILE* file, const AudioTags& tags) {
     if (!text->empty()) sf_set_string(file, kind, text->c_str());
 }
 
-// A file written through libsndfile under a temporary name beside its target.
-class SoundFileWriter final : public AudioWriter {
+// libsndfile over a descriptor of ours, through its virtual I/O so that every write it makes
+// is seen: sf_close reports no failure of the writes it makes itself (FLAC's last frames, for
+// one), and a file cut off there would pass for a whole one.
+class SoundOnDescriptor {
  public:
-  ~SoundFileWriter() override {
+  ~SoundOnDescriptor() {
     if (file_) sf_close(file_);
-    if (!temp_.empty()) {
-      unlink(temp_.c_str());
-      RemoveOnCrash("");
-    }
   }
 
-  bool Open(const std::string& target, AudioFormat format, int rate, int channels,
-            const AudioTags& tags, std::string* problem) {
-    target_ = target;
-    int fd = CreateFileBeside(target, false, &temp_);
-    if (fd < 0) {
-      *problem = "cannot write " + target + ": " + strerror(errno);
-      return false;
-    }
-    RemoveOnCrash(temp_);
+  bool Open(int fd, AudioFormat format, int rate, int channels, const AudioTags& tags) {
+    fd_ = fd;
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
     info.format = (format == AudioFormat::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (!file_) {
-      *problem = "cannot write " + target + ": " + sf_strerror(nullptr);
-      close(fd);
-      return false;
-    }
+    static SF_VIRTUAL_IO calls = {&Length, &Seek, &Read, &Write, &Tell};
+    file_ = sf_open_virtual(&calls, SFM_WRITE, &info, this);
+    if (!file_) return false;
     SetTags(file_, tags);
     return true;
   }
 
-  bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
-    sf_count_t n = sf_writef_short(file_, samples, static_cast<sf_count_t>(frames));
-    if (n != static_cast<sf_count_t>(frames)) {
-      *problem = "cannot write " + target_ + ": " + sf_strerror(file_);
-      return false;
+  bool Write(const int16_t* samples, size_t frames) {
+    return sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) ==
+               static_cast<sf_count_t>(frames) &&
+           error_ == 0;
+  }
+
+  // Ends libsndfile's part (the sizes, the last frames). False when that or any write failed.
+  bool Close() {
+    close_status_ = sf_close(file_);
+    file_ = nullptr;
+    return close_status_ == 0 && error_ == 0;
+  }
+
+  // What went wrong, for "cannot write TARGET: ...": the first failed write's reason, or
+  // libsndfile's.
+  std::string Problem() const {
+    if (error_) return strerror(error_);
+    return close_status_ ? sf_error_number(close_status_) : sf_strerror(file_);
+  }
+
+ private:
+  static SoundOnDescriptor& Of(void* self) { return *static_cast<SoundOnDescriptor*>(self); }
+  static sf_count_t Length(void* self) {
+    struct stat st;
+    return fstat(Of(self).fd_, &st) == 0 ? st.st_size : -1;
+  }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* self) {
+    return lseek(Of(self).fd_, offset, whence);
+  }
+  static sf_count_t Tell(void* self) { return lseek(Of(self).fd_, 0, SEEK_CUR); }
+  static sf_count_t Read(void* bytes, sf_count_t count, void* self) {
+    sf_count_t done = 0;
+    while (done < count) {
+      const ssize_t n =
+          read(Of(self).fd_, static_cast<char*>(bytes) + done, static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
     }
+    return done;
+  }
+  static sf_count_t Write(const void* bytes, sf_count_t count, void* self) {
+    SoundOnDescriptor& sound = Of(self);
+    sf_count_t done = 0;
+    while (done < count) {
+      const ssize_t n = write(sound.fd_, static_cast<const char*>(bytes) + done,
+                              static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (sound.error_ == 0) sound.error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      done += n;
+    }
+    return done;
+  }
+
+  SNDFILE* file_ = nullptr;
+  int fd_ = -1;
+  int error_ = 0;  // errno of the first write that failed
+  int close_status_ = 0;
+};
+
+// A WAV or FLAC file, written into a PendingFile and put in place when complete.
+class SoundFileWriter final : public AudioWriter {
+ public:
+  ~SoundFileWriter() override { RemoveOnCrash(""); }
+
+  bool Open(const std::string& target, AudioFormat format, int rate, int channels,
+            const AudioTags& tags, std::string* problem) {
+    target_ = target;
+    if (!file_.Create(target, false)) return Refuse(strerror(errno), problem);
+    // A file without a name goes with the process, however it ends; a named one is removed
+    // by the crash report.
+    RemoveOnCrash(file_.TemporaryName());
+    if (!sound_.Open(file_.Descriptor(), format, rate, channels, tags))
+      return Refuse(sf_strerror(nullptr), problem);
     return true;
   }
 
+  bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
+    return sound_.Write(samples, frames) || Refuse(sound_.Problem(), problem);
+  }
+
   bool Finish(std::string* problem) override {
-    int status = sf_close(file_);
-    file_ = nullptr;
-    if (status != 0) {
-      *problem = "cannot write " + target_ + ": " + sf_error_number(status);
-      return false;
-    }
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
-      *problem = "cannot write " + target_ + ": " + strerror(errno);
-      return false;
-    }
+    if (!sound_.Close()) return Refuse(sound_.Problem(), problem);
+    if (!file_.Place()) return Refuse(strerror(errno), problem);
     RemoveOnCrash("");
-    temp_.clear();
     return true;
   }
 
  private:
-  SNDFILE* file_ = nullptr;
+  bool Refuse(const std::string& why, std::string* problem) const {
+    *problem = "cannot write " + target_ + ": " + why;
+    return false;
+  }
+
   std::string target_;
-  std::string temp_;
+  PendingFile file_;
+  SoundOnDescriptor sound_;  // closed before the file
 };
 
 // WAV on a pipe, which cannot be rewound to fill in the sizes: the header gives 0x7FFFFFFF,
@@ -151,41 +210,26 @@ class StreamWavWriter final : public AudioWriter {
 };
 
 // WAV on standard output that is a regular file: libsndfile can rewind it for the sizes.
+// The program closes standard output, with its error checked, when it ends.
 class StdoutFileWriter final : public AudioWriter {
  public:
-  ~StdoutFileWriter() override {
-    if (file_) sf_close(file_);
-  }
   bool Open(int rate, int channels, const AudioTags& tags, std::string* problem) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
-    if (!file_) {
-      *problem = std::string("cannot write to standard output: ") + sf_strerror(nullptr);
-      return false;
-    }
-    SetTags(file_, tags);
-    return true;
+    return sound_.Open(STDOUT_FILENO, AudioFormat::kWav, rate, channels, tags) ||
+           Refuse(sf_strerror(nullptr), problem);
   }
   bool Write(const int16_t* samples, size_t frames, std::string* problem) override {
-    if (sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) !=
-        static_cast<sf_count_t>(frames)) {
-      *problem = std::string("cannot write to standard output: ") + sf_strerror(file_);
-      return false;
-    }
-    return true;
+    return sound_.Write(samples, frames) || Refuse(sound_.Problem(), problem);
   }
   bool Finish(std::string* problem) override {
-    int status = sf_close(file_);
-    file_ = nullptr;
-    if (status != 0) *problem = std::string("cannot write to standard output: ") + sf_error_number(status);
-    return status == 0;
+    return sound_.Close() || Refuse(sound_.Problem(), problem);
   }
 
  private:
-  SNDFILE* file_ = nullptr;
+  static bool Refuse(const std::string& why, std::string* problem) {
+    *problem = "cannot write to standard output: " + why;
+    return false;
+  }
+  SoundOnDescriptor sound_;
 };
 
 }  // namespace

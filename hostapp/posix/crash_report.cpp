@@ -9,12 +9,15 @@
 
 #include <cstring>
 
+#include "hostapp/posix/raw_terminal.h"
+
 namespace {
 
 // Filled before any crash can happen and only read by the handler, which may call only
 // async-signal-safe functions.
 char crash_message[4096];
 char crash_output[4096];
+bool stderr_is_terminal = false;
 
 void Write(const char* text) {
   ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
@@ -22,6 +25,8 @@ void Write(const char* text) {
 }
 
 void OnCrash(int signal_number) {
+  RestoreTerminalModes();
+  if (stderr_is_terminal) Write("\r\033[K");  // off the status line
   Write(crash_message);
   Write(" (");
   Write(sigdescr_np(signal_number) ? sigdescr_np(signal_number) : "signal");
@@ -58,6 +63,7 @@ bool UnderSanitizer() {
 
 void ReportCrashesOf(const std::string& subject) {
   if (UnderSanitizer()) return;
+  stderr_is_terminal = isatty(STDERR_FILENO) != 0;
   CopyInto(crash_message, sizeof crash_message,
            "opalsong: " + subject + ": crashed while reading it");
   struct sigaction action {};

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <type_traits>
 
 #include "hostapp/host_objects/stop_signals.h"
@@ -21,8 +24,37 @@ struct SdlCalls {
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
   decltype(&SDL_QueueAudio) QueueAudio;
   decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize;
+  decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio;
   decltype(&SDL_GetError) GetError;
   decltype(&SDL_Delay) Delay;
+};
+
+bool sound_system_messages = false;
+
+// Keeps what the sound system prints (ALSA's "cannot find card", PulseAudio's "connection
+// refused", a line each for every driver SDL tries) off stderr while it lives, unless asked
+// for: our own one line says that there is no device.
+class SoundSystemHush {
+ public:
+  SoundSystemHush() {
+    if (sound_system_messages) return;
+    std::fflush(stderr);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (sink < 0) return;
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0) dup2(sink, STDERR_FILENO);
+    close(sink);
+  }
+  ~SoundSystemHush() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  SoundSystemHush(const SoundSystemHush&) = delete;
+  SoundSystemHush& operator=(const SoundSystemHush&) = delete;
+
+ private:
+  int saved_ = -1;
 };
 
 std::string NoDevice(const std::string& why) {
@@ -34,6 +66,7 @@ std::string NoDevice(const std::string& why) {
 const SdlCalls* Sdl(std::string* problem) {
   static SdlCalls calls{};
   static std::string failure = [] {
+    SoundSystemHush hush;
     if (!dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL)) return std::string(dlerror());
     bool all = true;
     auto find = [&all](auto* call, const char* name) {
@@ -47,6 +80,7 @@ const SdlCalls* Sdl(std::string* problem) {
     find(&calls.PauseAudioDevice, "SDL_PauseAudioDevice");
     find(&calls.QueueAudio, "SDL_QueueAudio");
     find(&calls.GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+    find(&calls.ClearQueuedAudio, "SDL_ClearQueuedAudio");
     find(&calls.GetError, "SDL_GetError");
     find(&calls.Delay, "SDL_Delay");
     return all ? std::string() : std::string("libSDL2-2.0.so.0 lacks a call");
@@ -56,20 +90,17 @@ const SdlCalls* Sdl(std::string* problem) {
   return nullptr;
 }
 
-// How far ahead of the device the queue runs, beyond the block being decoded: enough to
-// ride out a slow block on a busy machine. A stop is still heard at once, since closing
-// the device drops what is queued.
-constexpr double kQueueSeconds = 0.5;
-
 class DeviceWriter final : public AudioWriter {
  public:
   explicit DeviceWriter(const SdlCalls& sdl) : sdl_(sdl) {}
   ~DeviceWriter() override {
+    SoundSystemHush hush;
     if (device_) sdl_.CloseAudioDevice(device_);  // a stop: what is queued is dropped
     if (started_) sdl_.QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   bool Open(int rate, int channels, std::string* problem) {
+    SoundSystemHush hush;
     if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) return Refuse(problem);
     started_ = true;
     SDL_AudioSpec wanted{};
@@ -82,7 +113,6 @@ class DeviceWriter final : public AudioWriter {
     device_ = sdl_.OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (device_ == 0) return Refuse(problem);
     frame_bytes_ = static_cast<size_t>(channels) * sizeof(int16_t);
-    limit_bytes_ = static_cast<Uint32>(kQueueSeconds * rate) * frame_bytes_;
     return true;
   }
 
@@ -91,22 +121,30 @@ class DeviceWriter final : public AudioWriter {
       *problem = std::string("cannot play on the sound device: ") + sdl_.GetError();
       return false;
     }
-    if (!playing_) {  // started only once there is sound to play, so it begins with it
-      sdl_.PauseAudioDevice(device_, 0);
-      playing_ = true;
-    }
-    return WaitWhileQueued(limit_bytes_, problem);
+    queued_ = true;
+    PlayOrPause();
+    return true;
   }
 
   bool Finish(std::string* problem) override {
-    if (!playing_) sdl_.PauseAudioDevice(device_, 0);
-    playing_ = true;
-    return WaitWhileQueued(0, problem);
+    paused_ = false;
+    queued_ = true;
+    PlayOrPause();
+    return WaitWhileQueued(problem);
   }
 
   long long PendingFrames() const override {
     return device_ ? static_cast<long long>(sdl_.GetQueuedAudioSize(device_) / frame_bytes_) : 0;
   }
+
+  bool PlaysLive() const override { return true; }
+
+  void Pause(bool paused) override {
+    paused_ = paused;
+    PlayOrPause();
+  }
+
+  void DropPending() override { sdl_.ClearQueuedAudio(device_); }
 
  private:
   bool Refuse(std::string* problem) const {
@@ -114,8 +152,16 @@ class DeviceWriter final : public AudioWriter {
     return false;
   }
 
-  bool WaitWhileQueued(Uint32 bytes, std::string* problem) {
-    while (sdl_.GetQueuedAudioSize(device_) > bytes) {
+  // SDL opens a device paused: it plays once there is sound queued, so that it begins with
+  // the sound, and no pause is asked for.
+  void PlayOrPause() {
+    const bool play = queued_ && !paused_;
+    if (play != playing_) sdl_.PauseAudioDevice(device_, play ? 0 : 1);
+    playing_ = play;
+  }
+
+  bool WaitWhileQueued(std::string* problem) {
+    while (sdl_.GetQueuedAudioSize(device_) > 0) {
       if (StopSignal() != 0) {
         *problem = "stopped";
         return false;
@@ -127,13 +173,16 @@ class DeviceWriter final : public AudioWriter {
 
   const SdlCalls& sdl_;
   SDL_AudioDeviceID device_ = 0;
-  bool started_ = false;
+  bool started_ = false;  // the audio subsystem
+  bool queued_ = false;   // sound was queued
+  bool paused_ = false;   // a pause was asked for
   bool playing_ = false;
   size_t frame_bytes_ = 4;
-  Uint32 limit_bytes_ = 0;
 };
 
 }  // namespace
+
+void ShowSoundSystemMessages(bool shown) { sound_system_messages = shown; }
 
 std::unique_ptr<AudioWriter> OpenDeviceWriter(int sample_rate, int channels, std::string* problem) {
   const SdlCalls* sdl = Sdl(problem);

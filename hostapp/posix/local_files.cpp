@@ -12,16 +12,11 @@
 #include <cstring>
 
 #include "hostapp/posix/descriptors.h"
+#include "hostapp/posix/pending_file.h"
 
 namespace {
 
 constexpr char kStoreName[] = "/opalsong/settings.bin";
-
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -32,37 +27,18 @@ std::string HomeFolder() {
 
 class PosixReplacement final : public FileReplacement {
  public:
-  PosixReplacement(std::string path, std::string temp, int fd)
-      : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
-  ~PosixReplacement() override {
-    if (fd_ >= 0) close(fd_);
-    if (!temp_.empty()) unlink(temp_.c_str());
-  }
+  PosixReplacement(std::string path, std::unique_ptr<PendingFile> file)
+      : path_(std::move(path)), file_(std::move(file)) {}
 
   bool Commit(const std::string& bytes, std::string* problem) override {
-    bool written = WriteFully(fd_, bytes) && fsync(fd_) == 0;
-    int saved_errno = errno;
-    if (close(fd_) != 0 && written) {
-      written = false;
-      saved_errno = errno;
-    }
-    fd_ = -1;
-    if (written && rename(temp_.c_str(), path_.c_str()) != 0) {
-      written = false;
-      saved_errno = errno;
-    }
-    if (!written) {
-      *problem = "cannot write " + path_ + ": " + strerror(saved_errno);
-      return false;
-    }
-    temp_.clear();
-    return true;
+    if (WriteFully(file_->Descriptor(), bytes) && file_->Place()) return true;
+    *problem = "cannot write " + path_ + ": " + strerror(errno);
+    return false;
   }
 
  private:
   std::string path_;
-  std::string temp_;
-  int fd_;
+  std::unique_ptr<PendingFile> file_;
 };
 
 // Adds the regular files below `root`/`relative` (relative to `root`).
@@ -114,24 +90,14 @@ bool WriteFully(int fd, const std::string& bytes) {
   return true;
 }
 
-int CreateFileBeside(const std::string& path, bool private_file, std::string* temp_path) {
-  std::string temp = path + ".part-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return -1;
-  if (!private_file) fchmod(fd, 0666 & ~CurrentUmask());
-  *temp_path = temp;
-  return fd;
-}
-
 std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
                                                         bool private_file, std::string* problem) {
-  std::string temp;
-  int fd = CreateFileBeside(path, private_file, &temp);
-  if (fd < 0) {
+  auto file = std::make_unique<PendingFile>();
+  if (!file->Create(path, private_file)) {
     *problem = "cannot write " + path + ": " + strerror(errno);
     return nullptr;
   }
-  return std::make_unique<PosixReplacement>(path, temp, fd);
+  return std::make_unique<PosixReplacement>(path, std::move(file));
 }
 
 std::string AbsoluteLocalPath(const std::string& path) {
@@ -151,6 +117,10 @@ std::string AbsoluteLocalPath(const std::string& path) {
     start = end + 1;
   }
   return clean.empty() ? "/" : clean;
+}
+
+std::string LocalPathFrom(const std::string& folder, const std::string& path) {
+  return AbsoluteLocalPath(!path.empty() && path[0] == '/' ? path : folder + "/" + path);
 }
 
 std::string LocalFileProblem(const std::string& path) {

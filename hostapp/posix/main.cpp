@@ -1,5 +1,9 @@
 // opalsong: the host program on Linux. Loads foo_opalsong.so as the player would and drives
 // it from the command line; or, started by a scan, serves as one of its worker processes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -7,7 +11,26 @@
 #include "hostapp/commands/program.h"
 #include "hostapp/posix/worker_side.h"
 
+namespace {
+
+// A standard descriptor that the caller closed (">&-") is taken by /dev/null opened for
+// reading, so that no file the program opens gets its number: writes to a closed standard
+// output still fail (EBADF) and are reported, as they would have been.
+void HoldClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (IsWorkerCommandLine(args)) return ServeWorkerRequests(args);

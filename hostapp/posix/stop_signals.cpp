@@ -10,6 +10,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t stop_signal = 0;
 struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]];
+int watches = 0;  // a watch inside another changes nothing
 
 void NoteStop(int signal_number) {
   if (stop_signal == 0) stop_signal = signal_number;
@@ -18,6 +19,7 @@ void NoteStop(int signal_number) {
 }  // namespace
 
 StopSignalWatch::StopSignalWatch() {
+  if (watches++ > 0) return;
   stop_signal = 0;
   struct sigaction action {};
   action.sa_handler = NoteStop;
@@ -28,6 +30,7 @@ StopSignalWatch::StopSignalWatch() {
 }
 
 StopSignalWatch::~StopSignalWatch() {
+  if (--watches > 0) return;
   for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
     sigaction(kStopSignals[i], &previous[i], nullptr);
 }

@@ -16,6 +16,7 @@
 #include "hostapp/scan/job_book.h"
 #include "hostapp/scan/wire_format.h"
 #include "hostapp/posix/worker_process.h"
+#include "hostapp/posix/worker_sandbox.h"
 
 namespace {
 
@@ -43,12 +44,14 @@ class WorkerPool {
   WorkerPool(const WorkerPoolOptions& options, WorkKind kind, const std::vector<std::string>& paths,
              const std::function<void(size_t, size_t)>& file_done)
       : options_(options), kind_(kind), paths_(paths), file_done_(file_done),
-        reports_(paths.size()), open_jobs_(paths.size(), 0) {}
+        reports_(paths.size()), open_jobs_(paths.size(), 0), sandbox_(PolicyForPaths(paths)) {}
 
   std::vector<FileReport> Run() {
     struct sigaction ignore {}, previous {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);  // a worker that died must not take us along
+    const std::string missing = MissingProtectionText(ProbeSandboxSupport());
+    if (!paths_.empty() && !missing.empty()) PrintWarning(missing);
     for (size_t i = 0; i < paths_.size(); ++i) Queue(Job{i, kind_, {}});
     while ((!pending_.empty() || BusyCount() > 0) && StopSignal() == 0) {
       if (!Dispatch()) break;
@@ -81,7 +84,8 @@ class WorkerPool {
     while (!pending_.empty() && static_cast<int>(workers_.size()) < options_.jobs) {
       auto worker = std::make_unique<Worker>();
       worker->process =
-          WorkerProcess::Start(options_.component_path, options_.settings_stream, &spawn_problem_);
+          WorkerProcess::Start(options_.component_path, options_.settings_stream, sandbox_,
+                               &spawn_problem_);
       if (!worker->process) break;
       workers_.push_back(std::move(worker));
       Send(workers_.back().get());
@@ -195,6 +199,7 @@ class WorkerPool {
   std::vector<std::unique_ptr<Worker>> workers_;
   uint32_t last_job_id_ = 0;
   std::string spawn_problem_;
+  const SandboxPolicy sandbox_;  // of every worker, each with its own staging folder
 };
 
 }  // namespace
@@ -206,6 +211,8 @@ std::vector<FileReport> ReadInWorkers(const Session&, const WorkerPoolOptions& o
   WorkerPool pool(options, kind, paths, file_done);
   return pool.Run();
 }
+
+std::string ReadersSandbox() { return SupportText(ProbeSandboxSupport()); }
 
 int DefaultWorkerCount() {
   long count = sysconf(_SC_NPROCESSORS_ONLN);

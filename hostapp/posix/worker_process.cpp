@@ -34,7 +34,10 @@ WorkerProcess::~WorkerProcess() {
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::string& component_path,
                                                     const std::string& settings_stream,
+                                                    const SandboxPolicy& sandbox,
                                                     std::string* problem) {
+  std::unique_ptr<WorkerProcess> worker(new WorkerProcess);
+  if (!worker->staging_.Create(problem)) return nullptr;
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) {
     *problem = strerror(errno);
@@ -66,12 +69,14 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::string& component
     close(in[1]), close(out[0]);
     return nullptr;
   }
-  std::unique_ptr<WorkerProcess> worker(new WorkerProcess);
   worker->pid_ = pid;
   worker->to_worker_ = in[1];
   worker->from_worker_ = out[0];
   fcntl(worker->from_worker_, F_SETFL, fcntl(worker->from_worker_, F_GETFL) | O_NONBLOCK);
   worker->Send(SettingsFrame{settings_stream}.Encode());
+  SandboxFrame confinement{sandbox};
+  confinement.policy.staging = worker->staging_.Path();
+  worker->Send(confinement.Encode());
   return worker;
 }
 
@@ -102,6 +107,7 @@ int WorkerProcess::Reap(bool kill_first) {
   pid_ = -1;
   CloseFd(&to_worker_);
   CloseFd(&from_worker_);
+  staging_.Remove();
   return status;
 }
 
@@ -111,6 +117,8 @@ void WorkerProcess::Retire(bool kill_first) {
 }
 
 std::string DeathText(int status) {
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
+    return "the reader was stopped by its sandbox (a forbidden system call)";
   if (WIFSIGNALED(status))
     return std::string("the reader crashed (") + strsignal(WTERMSIG(status)) + ")";
   if (WIFEXITED(status))

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "hostapp/posix/descriptors.h"
+#include "hostapp/posix/worker_sandbox.h"
 #include "hostapp/scan/job_serving.h"
 #include "hostapp/scan/wire_format.h"
 #include "hostapp/scan/worker_protocol.h"
@@ -81,6 +82,15 @@ int ServeWorkerRequests(const std::vector<std::string>& args) {
   std::string problem;
   if (!session.StartWithStream(options, settings.stream, &problem)) {
     PrintError(problem);
+    return kExitFailure;
+  }
+  // From here on the worker reads files it was handed by the host, which may be hostile.
+  SandboxFrame sandbox;
+  if (!ReadFrame(STDIN_FILENO, &type, &payload) || type != SandboxFrame::kType ||
+      !sandbox.Decode(payload))
+    return kExitUsage;
+  if (!EnterSandbox(sandbox.policy, &problem)) {
+    PrintError("the worker's sandbox could not be set up: " + problem);
     return kExitFailure;
   }
   while (ReadFrame(STDIN_FILENO, &type, &payload)) {

@@ -22,6 +22,23 @@ bool GetNumbers(PayloadReader* in, std::vector<int32_t>* numbers) {
   return true;
 }
 
+void PutTexts(PayloadWriter* out, const std::vector<std::string>& texts) {
+  out->PutU32(static_cast<uint32_t>(texts.size()));
+  for (const std::string& text : texts) out->PutText(text);
+}
+
+bool GetTexts(PayloadReader* in, std::vector<std::string>* texts) {
+  uint32_t count = 0;
+  if (!in->GetU32(&count)) return false;
+  texts->clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string text;
+    if (!in->GetText(&text)) return false;
+    texts->push_back(std::move(text));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string SettingsFrame::Encode() const {
@@ -33,6 +50,20 @@ std::string SettingsFrame::Encode() const {
 bool SettingsFrame::Decode(const std::string& payload) {
   PayloadReader in(payload);
   return in.GetText(&stream);
+}
+
+std::string SandboxFrame::Encode() const {
+  PayloadWriter out;
+  PutTexts(&out, policy.read_folders);
+  PutTexts(&out, policy.read_files);
+  out.PutText(policy.staging);
+  return out.Frame(kType);
+}
+
+bool SandboxFrame::Decode(const std::string& payload) {
+  PayloadReader in(payload);
+  return GetTexts(&in, &policy.read_folders) && GetTexts(&in, &policy.read_files) &&
+         in.GetText(&policy.staging);
 }
 
 std::string JobFrame::Encode() const {

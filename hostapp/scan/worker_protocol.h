@@ -1,7 +1,8 @@
 // The frames between the host and its worker processes. Each frame is one struct whose
 // Encode and Decode are the one place where its fields' order is written. Host to worker:
-// the settings stream once, then jobs. Worker to host, per job: the entry numbers (when the
-// job asked for them), then per entry a begin and the entry's report, then done.
+// the settings stream once, the worker's sandbox once, then jobs. Worker to host, per job:
+// the entry numbers (when the job asked for them), then per entry a begin and the entry's
+// report, then done.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,21 @@ struct EntryReport {
 struct SettingsFrame {
   static constexpr uint8_t kType = 'S';
   std::string stream;
+  std::string Encode() const;
+  bool Decode(const std::string& payload);
+};
+
+// What a worker may still reach once the component is loaded (the Linux host's sandbox).
+struct SandboxPolicy {
+  std::vector<std::string> read_folders;  // read beneath: the songs' folders, for companions
+  std::vector<std::string> read_files;    // read: archives, and songs reached through links
+  std::string staging;  // the worker's private folder: its $TMPDIR, the only place it writes
+};
+
+// Host to worker, after the settings: its sandbox.
+struct SandboxFrame {
+  static constexpr uint8_t kType = 'P';
+  SandboxPolicy policy;
   std::string Encode() const;
   bool Decode(const std::string& payload);
 };

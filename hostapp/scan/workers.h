@@ -4,7 +4,7 @@
 // for the host), and a worker that dies or stays silent past the time limit is reaped
 // (killed first when silent), its entry reported unreadable, and the rest of the file and the
 // file it held next go to a fresh worker. The Windows test host reads in its own process.
-// Each host program provides ReadInWorkers and DefaultWorkerCount.
+// Each host program provides ReadInWorkers, DefaultWorkerCount and ReadersSandbox.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +42,7 @@ std::vector<FileReport> ReadInWorkers(const Session& session, const WorkerPoolOp
 
 // One worker per processor.
 int DefaultWorkerCount();
+
+// What holds the readers to the files they are handed, for --version: on Linux what this
+// kernel offers the workers' sandbox ("Landlock ABI 11 and seccomp", ...).
+std::string ReadersSandbox();

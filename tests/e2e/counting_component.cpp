@@ -18,10 +18,18 @@
 
 namespace {
 
+// The count file, opened when the component is loaded: a scan's worker may open no file
+// outside its staging folder once it reads songs, but it still writes to what it holds.
+int CountFile() {
+  static const int fd = [] {
+    const char* file = std::getenv("OPALSONG_COUNT_FILE");
+    return file && *file ? open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
+  }();
+  return fd;
+}
+
 void Count(const char* what) {
-  const char* file = std::getenv("OPALSONG_COUNT_FILE");
-  if (!file || !*file) return;
-  int fd = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = CountFile();
   if (fd < 0) return;
   char line[32];
   const size_t n = std::strlen(what);
@@ -29,7 +37,6 @@ void Count(const char* what) {
   line[n] = '\n';
   ssize_t ignored = write(fd, line, n + 1);
   (void)ignored;
-  close(fd);
 }
 
 class CountedDecoder final : public DecoderService {
@@ -156,6 +163,7 @@ CountedInterface counted;
 // it), so that it finds its own resources.
 extern "C" __attribute__((visibility("default"))) ComponentInterface* foobar2000_get_interface(
     HostServices* services, HINSTANCE) {
+  CountFile();
   static void* real = dlopen(OPALSONG_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
   link_map* map = nullptr;
   if (!real || dlinfo(real, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;

@@ -36,6 +36,9 @@ TEST(DecoderCount, EachCommandCreatesTheDecodersThePlayerWouldAndLoadsOnlyWhatIt
   D00Song three;
   three.subsong_rows = {4, 12, 20};
   std::ofstream(work + "/songs/three.d00", std::ios::binary) << BuildD00(three);
+  std::filesystem::create_directory(work + "/out");
+  std::ofstream(work + "/list.m3u8") << "#EXTM3U\nsongs/VIB_VOL3.D00\n#OPALSONG:subsong=2\n"
+                                        "songs/three.d00\n";
 
   struct Case {
     const char* what;
@@ -43,10 +46,23 @@ TEST(DecoderCount, EachCommandCreatesTheDecodersThePlayerWouldAndLoadsOnlyWhatIt
     int decoders, opens, enumerations;
   } const cases[] = {
       {"a play to a file", {"play", "songs/VIB_VOL3.D00", "-o", "x.wav"}, 1, 1, 0},
+      // Named songs: each is offered to the decoder instance that opens it, and to no other.
+      {"a play of two songs",
+       {"play", "songs/VIB_VOL3.D00", "songs/SMKEREM.HSC", "-o", "out/"},
+       2,
+       2,
+       0},
+      // A playlist's entries are named songs too; a subsong past 1 is looked for among the
+      // enumerator's entries.
+      {"a play of a playlist", {"play", "list.m3u8", "-o", "out/", "--seconds", "1"}, 2, 2, 1},
+      // A folder's files are walked as a list walks them, and played one by one.
+      {"a play of a folder", {"play", "songs", "-o", "out/", "--seconds", "1"}, 6, 5, 3},
       {"a play with one run's settings and the first subsong",
        {"play", "songs/SMKEREM.HSC", "-o", "x.wav", "--rate", "44100", "--subsong", "1",
         "--seconds", "2"},
-       1, 1, 0},
+       1,
+       1,
+       0},
       {"information", {"info", "songs/VIB_VOL3.D00"}, 1, 1, 0},
       // Only a number past 1 needs the file's entries, which the enumerator gives.
       {"information of the third subsong", {"info", "songs/three.d00", "--subsong", "3"}, 1, 1, 1},

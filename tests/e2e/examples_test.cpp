@@ -1,7 +1,9 @@
 // Every example that the README, the manual page and the program's help give runs as
-// written, in a folder holding the shared corpus, with exit status 0. `songs.zip` there holds
-// two of its songs, as the examples say. Examples that play do so through SDL's disk driver
-// into /dev/null, and each runs with a settings store of its own.
+// written from the project's folder, with exit status 0: from a folder beside which the shared
+// corpus lies as ../shared/corpus, as it lies beside the project. The README's and the manual
+// page's lines run in the order they stand, their `zip` lines too (the archive examples use
+// the zip they make). Examples that play do so through SDL's disk driver into /dev/null, and
+// each runs with a settings store of its own.
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -13,7 +15,6 @@
 
 #include "program_run.h"
 #include "support/test_host.h"
-#include "test_files.h"
 
 namespace {
 
@@ -24,12 +25,16 @@ std::string Slurp(const std::string& path) {
   return bytes.str();
 }
 
-// The lines of `text` that begin with `lead` followed by "opalsong", without `lead`.
-std::vector<std::string> CommandLines(const std::string& text, const std::string& lead) {
+// The lines of `text` that begin with `lead` followed by one of `commands`, without `lead`.
+std::vector<std::string> CommandLines(const std::string& text, const std::string& lead,
+                                      const std::vector<std::string>& commands = {"opalsong "}) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(lead + "opalsong", 0) == 0) lines.push_back(line.substr(lead.size()));
+  for (std::string line; std::getline(in, line);) {
+    bool wanted = line == lead + "opalsong";
+    for (const std::string& command : commands) wanted = wanted || line.rfind(lead + command, 0) == 0;
+    if (wanted) lines.push_back(line.substr(lead.size()));
+  }
   return lines;
 }
 
@@ -48,14 +53,14 @@ std::vector<ExampleSource> Examples(const ProgramSandbox& sandbox) {
   for (auto it = std::sregex_iterator(readme.begin(), readme.end(), block);
        it != std::sregex_iterator(); ++it)
     blocks += (*it)[1].str();
-  sources.push_back({"README.md", CommandLines(blocks, "")});
+  sources.push_back({"README.md", CommandLines(blocks, "", {"opalsong ", "zip "})});
   // The manual page's, between .nf and .fi, with its escaped dashes.
   std::string page = Slurp(std::string(OPALSONG_SOURCE_DIR) + "/hostapp/share/opalsong.1");
   page = page.substr(page.find(".SH EXAMPLES"));
   page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-  sources.push_back({"opalsong.1", CommandLines(page, "")});
+  sources.push_back({"opalsong.1", CommandLines(page, "", {"opalsong ", "zip "})});
   // Each help's.
-  for (const char* command : {"", "play", "info", "list", "scan", "prefs"}) {
+  for (const char* command : {"", "play", "info", "list", "scan", "prefs", "demo"}) {
     std::vector<std::string> args;
     if (*command) args.push_back(command);
     args.push_back("--help");
@@ -65,15 +70,14 @@ std::vector<ExampleSource> Examples(const ProgramSandbox& sandbox) {
   return sources;
 }
 
-TEST(Examples, EveryExampleRunsAsWrittenOnTheCorpus) {
+TEST(Examples, EveryExampleRunsAsWrittenFromTheProjectsFolder) {
   OPALSONG_CORPUS_FILE(any_song, "SMKEREM.HSC");
-  const std::string corpus = std::filesystem::path(any_song).parent_path();
+  const std::filesystem::path corpus = std::filesystem::path(any_song).parent_path();
   ProgramSandbox sandbox;
-  const std::string work = sandbox.Work();
-  for (const auto& file : std::filesystem::directory_iterator(corpus))
-    std::filesystem::copy_file(file.path(), work + "/" + file.path().filename().string());
-  ASSERT_TRUE(WriteZip(work + "/songs.zip", {{"SMKEREM.HSC", Slurp(corpus + "/SMKEREM.HSC")},
-                                             {"VIB_VOL3.D00", Slurp(corpus + "/VIB_VOL3.D00")}}));
+  const std::string work = sandbox.Work();  // stands for the project's folder
+  const std::filesystem::path shared = std::filesystem::path(work).parent_path() / "shared";
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory_symlink(std::filesystem::absolute(corpus), shared / "corpus");
   const std::string bin = std::filesystem::path(OPALSONG_EXE).parent_path();
 
   size_t count = 0;

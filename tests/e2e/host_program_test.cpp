@@ -58,31 +58,6 @@ class HostProgram : public ::testing::Test {
   ProgramSandbox sandbox;
 };
 
-TEST_F(HostProgram, NoCommandDecodesTheDemoAndPrintsItsTrackInformation) {
-  DemoSongData demo = DemoSong();
-  std::string song = WorkFile(demo.name);
-  std::ofstream(song, std::ios::binary)
-      .write(reinterpret_cast<const char*>(demo.bytes), static_cast<std::streamsize>(demo.size));
-  ReferenceTrack reference = DecodeWithComponent(song, 0);
-  ASSERT_TRUE(reference.opened);
-  std::filesystem::remove(song);
-
-  RunResult run = sandbox.Run({});
-  ASSERT_EQ(run.status, 0) << run.err;
-  Audio wav = ReadAudioFile(WorkFile("opalsong-demo.wav"));
-  ASSERT_TRUE(wav.read);
-  EXPECT_EQ(wav.major_format, SF_FORMAT_WAV);
-  EXPECT_EQ(wav.sample_rate, reference.sample_rate);
-  EXPECT_EQ(wav.Frames(), ExpectedFrames(reference));
-  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
-  char length[32];
-  std::snprintf(length, sizeof length, "length: %.3f s", reference.length);
-  EXPECT_NE(run.out.find(length), std::string::npos) << run.out;
-  for (const auto& [name, value] : reference.info)
-    EXPECT_NE(run.out.find("  " + name + ": " + value + "\n"), std::string::npos) << run.out;
-  EXPECT_TRUE(sandbox.TmpEntries().empty());
-}
-
 TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
   OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
   ReferenceTrack reference = DecodeWithComponent(song, 0);
@@ -120,25 +95,6 @@ TEST_F(HostProgram, PlayWritesTheDecodersBlocksToWavFlacAndStandardOutput) {
     EXPECT_EQ(piped.out.substr(40, 4), size_bytes) << "data size in the header, pipe " << pipe;
   }
 }
-
-// Sets environment variables for the runs of one test, and takes them away afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-    for (const auto& [name, value] : values) {
-      setenv(name, value.c_str(), 1);
-      names_.push_back(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const std::string& name : names_) unsetenv(name.c_str());
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::string> names_;
-};
 
 // Without -o, play plays through the sound device. SDL's disk driver stands in for one and
 // keeps every byte that reached it: the decoder's blocks unchanged, with no gap, then the
@@ -184,6 +140,76 @@ TEST_F(HostProgram, PlayWithoutAnOutputHandsTheDecodersBlocksToTheSoundDevice) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Work()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// The demo song, decoded by the test as the host decodes a song: from a file of its own name.
+ReferenceTrack DecodedDemo(const std::string& folder) {
+  DemoSongData demo = DemoSong();
+  std::string song = folder + "/" + demo.name;
+  std::ofstream(song, std::ios::binary)
+      .write(reinterpret_cast<const char*>(demo.bytes), static_cast<std::streamsize>(demo.size));
+  ReferenceTrack reference = DecodeWithComponent(song, 0);
+  std::filesystem::remove(song);
+  return reference;
+}
+
+TEST_F(HostProgram, DemoWritesTheDemoSongWhereItIsAskedToAndNowhereElse) {
+  ReferenceTrack reference = DecodedDemo(sandbox.Tmp());
+  ASSERT_TRUE(reference.opened);
+  RunResult run = sandbox.Run({"demo", "-o", "demo.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Audio wav = ReadAudioFile(WorkFile("demo.wav"));
+  ASSERT_TRUE(wav.read);
+  EXPECT_EQ(wav.major_format, SF_FORMAT_WAV);
+  EXPECT_EQ(wav.sample_rate, reference.sample_rate);
+  EXPECT_EQ(wav.Frames(), ExpectedFrames(reference));
+  EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames())) << "samples differ";
+  EXPECT_NE(run.err.find("Wrote demo.wav"), std::string::npos) << run.err;
+  EXPECT_TRUE(sandbox.TmpEntries().empty());
+}
+
+// "opalsong" alone plays the demo song through the sound device and writes no file; where
+// there is no device it shows the usage and says so.
+TEST_F(HostProgram, NoCommandPlaysTheDemoOnTheDeviceOrShowsTheUsage) {
+  ReferenceTrack reference = DecodedDemo(sandbox.Tmp());
+  ASSERT_TRUE(reference.opened);
+  const std::string device_file = sandbox.Tmp() + "/device.raw";
+  {
+    // A buffer of 2048 frames every 12 ms: three and a half times real time, so the half
+    // second the program queues ahead lasts 140 ms, which a block's decoding keeps ahead of
+    // even on a machine busy with other work (at 5 ms it did not, once, and the device played
+    // silence in between).
+    ScopedEnvironment disk{{"SDL_AUDIODRIVER", "disk"},
+                           {"SDL_DISKAUDIOFILE", device_file},
+                           {"SDL_DISKAUDIODELAY", "12"}};
+    RunResult run = sandbox.Run({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Played 0:"), std::string::npos) << run.err;
+  }
+  const std::string played = Slurp(device_file);
+  std::filesystem::remove(device_file);
+  // The first five seconds: what the device got is the demo song's, from its first sound.
+  const std::string decoded(reinterpret_cast<const char*>(reference.samples.data()),
+                            5 * 48000 * 4);
+  const size_t sound = decoded.find_first_not_of('\0');
+  const size_t played_sound = played.find_first_not_of('\0');
+  ASSERT_NE(sound, std::string::npos);
+  ASSERT_NE(played_sound, std::string::npos);
+  EXPECT_TRUE(played.compare(played_sound, decoded.size() - sound, decoded, sound) == 0)
+      << "the device got other bytes than the demo song's";
+
+  ScopedEnvironment none({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  RunResult refused = sandbox.Run({});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, sandbox.Run({"--help"}).out);
+  EXPECT_NE(refused.err.find("no sound device to play the demo song on; 'opalsong demo -o"),
+            std::string::npos)
+      << refused.err;
+  RunResult quiet = sandbox.Run({"-q"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox.Work())) << "a file was written unasked";
+  EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
 
 TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
@@ -341,9 +367,9 @@ TEST_F(HostProgram, RateAndCoreChoicesHoldForOneRunOnly) {
     EXPECT_EQ(chosen.status, 0) << command << chosen.err;
   }
   RunResult info = sandbox.Run({"info", song, "--rate", "96000", "--json"});
-  EXPECT_EQ(json::parse(info.out)["info"][0], json({"samplerate", "96000"}));
+  EXPECT_EQ(json::parse(info.out)["info"]["samplerate"], "96000");
   RunResult after = sandbox.Run({"info", song, "--json"});
-  EXPECT_EQ(json::parse(after.out)["info"][0], json({"samplerate", "22050"}));
+  EXPECT_EQ(json::parse(after.out)["info"]["samplerate"], "22050");
   EXPECT_EQ(Slurp(sandbox.SettingsPath()), stored);
 }
 
@@ -353,14 +379,20 @@ TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
   ASSERT_TRUE(reference.opened);
   RunResult run = sandbox.Run({"info", song, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  json record = json::parse(run.out);
+  nlohmann::ordered_json record = nlohmann::ordered_json::parse(run.out);
   EXPECT_EQ(record["path"], song);
-  EXPECT_EQ(record["subsong"], 0);
+  EXPECT_EQ(record["subsong"], 1);
   EXPECT_DOUBLE_EQ(record["length"].get<double>(), reference.length);
-  EXPECT_EQ(record["meta"].get<FieldPairs>(), reference.meta);
-  EXPECT_EQ(record["info"].get<FieldPairs>(), reference.info);
-  EXPECT_EQ(record["meta"][0], json({"title", "Volly3"}));
-  EXPECT_EQ(record["info"][0], json({"samplerate", "48000"}));
+  // Objects of the fields, in the order the component wrote them, with its own values.
+  auto pairs = [](const nlohmann::ordered_json& object) {
+    FieldPairs fields;
+    for (const auto& field : object.items()) fields.emplace_back(field.key(), field.value());
+    return fields;
+  };
+  EXPECT_EQ(pairs(record["meta"]), reference.meta);
+  EXPECT_EQ(pairs(record["info"]), reference.info);
+  EXPECT_EQ(record["meta"]["title"], "Volly3");
+  EXPECT_EQ(record["info"]["adlib_timer"], "70.Hz");
 
   // A typed file URL names the same file.
   RunResult by_url = sandbox.Run({"info", "file://" + song, "--json"});
@@ -378,11 +410,10 @@ TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   std::ofstream(folder + "/notes.txt") << "not a song\n";
   ASSERT_TRUE(WriteZip(folder + "/b.zip", {{"z/last.hsc", Slurp(hsc)}, {"first.hsc", Slurp(hsc)},
                                            {"readme.txt", "hello"}}));
+  // Subsongs are numbered from 1, the only song of a file too.
   const std::vector<std::pair<int, std::string>> expected = {
-      {0, folder + "/b.zip|first.hsc"},
-      {0, folder + "/b.zip|z/last.hsc"},
-      {1, folder + "/inner/three.d00"},
-      {2, folder + "/inner/three.d00"},
+      {1, folder + "/b.zip|first.hsc"}, {1, folder + "/b.zip|z/last.hsc"},
+      {1, folder + "/inner/three.d00"}, {2, folder + "/inner/three.d00"},
       {3, folder + "/inner/three.d00"},
   };
 
@@ -391,6 +422,11 @@ TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   std::string lines;
   for (const auto& [number, path] : expected) lines += std::to_string(number) + "\t" + path + "\n";
   EXPECT_EQ(text.out, lines);
+  // An entry that several paths reach is listed once.
+  RunResult again =
+      sandbox.Run({"list", "songs", "./songs/", "songs/inner/three.d00", folder + "/b.zip", "songs"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, lines);
 
   RunResult as_json = sandbox.Run({"list", "--json", folder});
   ASSERT_EQ(as_json.status, 0) << as_json.err;
@@ -399,6 +435,7 @@ TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(entries[i]["path"], expected[i].second);
     EXPECT_EQ(entries[i]["subsong"], expected[i].first);
+    EXPECT_EQ(entries[i]["subsongs"], i < 2 ? 1 : 3);
   }
   EXPECT_TRUE(sandbox.TmpEntries().empty());
 }
@@ -432,7 +469,7 @@ TEST_F(HostProgram, PrefsChangesPersistToTheNextRun) {
 
   RunResult midi = sandbox.Run({"info", mid, "--json"});
   ASSERT_EQ(midi.status, 0) << midi.err;
-  EXPECT_EQ(json::parse(midi.out)["info"][0], json({"samplerate", "44100"}));
+  EXPECT_EQ(json::parse(midi.out)["info"]["samplerate"], "44100");
   RunResult refused = sandbox.Run({"info", hsc});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("not claimed"), std::string::npos) << refused.err;
@@ -463,7 +500,7 @@ TEST_F(HostProgram, ScanOverHostileFilesCompletesAndReportsTheRefusedOnesUnreada
   std::string corpus = std::filesystem::path(corpus_song).parent_path();
   std::string hostile = std::filesystem::path(hostile_readme).parent_path();
   RunResult run = sandbox.Run({"scan", hostile, corpus, "-o", "all.m3u8", "--timeout", "10"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 3) << run.err;  // written, without the refused files
   std::string playlist = Slurp(WorkFile("all.m3u8"));
   EXPECT_EQ(playlist.rfind("#EXTM3U\n", 0), 0u);
   for (const auto& file : std::filesystem::directory_iterator(hostile)) {
@@ -550,19 +587,32 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"list", "missing-folder"}, 1, "no such file"},
       {{"play", "three.d00", "--subsong", "4"}, 2, "has 3 subsongs"},
       {{"play", "three.d00", "--subsong", "two"}, 2, "--subsong"},
+      {{"play", "three.d00", "--subsong", "0"}, 2, "from 1 up, not '0' (the first song is 1)"},
+      {{"info", "three.d00", "--subsong", "9"}, 2, "has 3 subsongs (--subsong 1 to 3)"},
+      {{"info", "junk.rad", "--subsong", "2"}, 2, "has one song (--subsong 1)"},
       {{"play", "three.d00", "-o", "x.mp3"}, 2, ".wav or .flac"},
       {{"play"}, 2, "missing PATH"},
       {{"info", "three.d00", "--bogus"}, 2, "unknown option --bogus"},
-      {{"dance"}, 2, "unknown command"},
+      {{"dance"}, 2, "unknown command 'dance'"},
+      {{"plya"}, 2, "unknown command 'plya' (did you mean play?)"},
+      // A word written as a path is one, whatever the command form.
+      {{"missing.hsc"}, 1, "missing.hsc: no such file"},
+      {{"songs/missing"}, 1, "songs/missing: no such file"},
+      {{"missing.hsc", "-o", "kept.wav"}, 1, "no such file"},
+      {{"scan", "missing.hsc", "-o", "kept.m3u8"}, 1, "no such file"},
+      {{"help", "inf"}, 2, "no command 'inf' (did you mean info?)"},
       {{"prefs", "--core", "ymf262"}, 2, "mame or orvane"},
-      {{"play", "three.d00", "--core", "mane", "-o", "kept.wav"}, 2,
+      {{"play", "three.d00", "--core", "mane", "-o", "kept.wav"},
+       2,
        "--core is mame or orvane, not 'mane'"},
-      {{"scan", "three.d00", "--rate", "44000", "-o", "kept.m3u8"}, 2,
+      {{"scan", "three.d00", "--rate", "44000", "-o", "kept.m3u8"},
+       2,
        "the page offers 96000, 88200, 48000, 44100, 22050, 11025"},
       {{"play", "three.d00", "--rate", "44000", "-o", "kept.wav"}, 2, "the page offers 96000"},
       {{"info", "three.d00", "--rate", "fast"}, 2, "--rate needs a sample rate"},
       {{"play", "three.d00", "--fade", "60", "-o", "kept.wav"}, 2, "--fade 60 is longer than the"},
       {{"play", "three.d00", "--fade", "soon"}, 2, "--fade needs seconds"},
+      {{"play", "three.d00", "--seconds", "0", "-o", "kept.wav"}, 2, "a time above 0"},
       {{"prefs", "--claim", "mp3"}, 2, "not on the page"},
   };
   for (const Case& c : cases) {
@@ -578,12 +628,61 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   EXPECT_EQ(entries(), entries_before) << "a refused run left a file behind";
 }
 
+// A song whose loader reads a companion file that is not there is not "unknown to AdPlug":
+// the answer names the file it needs, beside a local song and beside an archive member.
+TEST_F(HostProgram, ASongWithoutItsCompanionNamesTheFileItNeeds) {
+  OPALSONG_CORPUS_FILE(ksm, "BEGIN.KSM");
+  OPALSONG_CORPUS_FILE(sci, "ice_thnk.sci");
+  OPALSONG_CORPUS_FILE(rol, "HIP_D.ROL");
+  OPALSONG_CORPUS_FILE(sng, "PLAYMUS1.SNG");
+  std::filesystem::create_directories(WorkFile("alone"));
+  const std::string adtrack(36000, '\0');  // AdTrack's size: its loader then asks for track.ins
+  const std::pair<std::string, std::string> songs[] = {
+      {"BEGIN.KSM", Slurp(ksm)}, {"ice_thnk.sci", Slurp(sci)},
+      {"HIP_D.ROL", Slurp(rol)}, {"track.sng", adtrack}};
+  for (const auto& [name, bytes] : songs)
+    std::ofstream(WorkFile("alone/" + name), std::ios::binary) << bytes;
+  std::filesystem::copy_file(sng, WorkFile("alone/PLAYMUS1.SNG"));  // SNGPlay's needs none
+  ASSERT_TRUE(WriteZip(WorkFile("songs.zip"), {{"in/BEGIN.KSM", Slurp(ksm)}, {"insts.dat", "x"}}));
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"alone/BEGIN.KSM", "needs its companion file insts.dat in the same folder, which is missing"},
+      {"alone/ice_thnk.sci", "needs its companion file icepatch.003 in the same folder,"},
+      {"alone/HIP_D.ROL", "needs its companion file standard.bnk in the same folder,"},
+      {"alone/track.sng", "needs its companion file track.ins in the same folder,"},
+      {"songs.zip|in/BEGIN.KSM",
+       "needs its companion file insts.dat in the same folder of the archive, which is missing"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = sandbox.Run({"info", c.path});
+    EXPECT_EQ(run.status, 1) << c.path;
+    EXPECT_NE(run.err.find(c.path + ": " + c.says), std::string::npos) << run.err;
+  }
+  RunResult sngplay = sandbox.Run({"info", "alone/PLAYMUS1.SNG"});
+  EXPECT_EQ(sngplay.status, 0) << sngplay.err;
+  RunResult scan = sandbox.Run({"scan", "alone"});
+  EXPECT_NE(scan.err.find("BEGIN.KSM: unreadable: needs its companion file insts.dat"),
+            std::string::npos)
+      << scan.err;
+  EXPECT_TRUE(sandbox.TmpEntries().empty());
+}
+
 TEST_F(HostProgram, HelpAndVersionAnswerWithoutAnyWork) {
-  for (const char* command : {"play", "info", "list", "scan", "prefs"}) {
+  for (const char* command : {"play", "info", "list", "scan", "prefs", "help"}) {
     RunResult run = sandbox.Run({command, "--help"});
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("Usage: opalsong [GLOBAL OPTIONS] ") + command, 0), 0u) << run.out;
+    RunResult help = sandbox.Run({"help", command});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out, run.out) << command;
   }
+  RunResult help = sandbox.Run({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, sandbox.Run({"--help"}).out);
+  EXPECT_NE(help.out.find("  help [COMMAND] "), std::string::npos) << help.out;
   RunResult version = sandbox.Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("component: Opalsong decoder 1.0.3"), std::string::npos) << version.out;

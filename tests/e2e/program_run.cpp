@@ -65,6 +65,10 @@ ProgramSandbox::~ProgramSandbox() {
 }
 
 RunResult ProgramSandbox::Run(const std::vector<std::string>& args, bool stdout_pipe) const {
+  return Run(args, stdout_pipe ? Stdout::kPipe : Stdout::kFile);
+}
+
+RunResult ProgramSandbox::Run(const std::vector<std::string>& args, Stdout stdout_to) const {
   std::vector<std::string> env_texts = {"HOME=" + home_, "XDG_CONFIG_HOME=" + config_,
                                         "TMPDIR=" + tmp_};
   for (char** e = environ; *e; ++e) {
@@ -84,8 +88,12 @@ RunResult ProgramSandbox::Run(const std::vector<std::string>& args, bool stdout_
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   int pipe_ends[2] = {-1, -1};
-  if (stdout_pipe && pipe2(pipe_ends, O_CLOEXEC) == 0) {
+  if (stdout_to == Stdout::kPipe && pipe2(pipe_ends, O_CLOEXEC) == 0) {
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  } else if (stdout_to == Stdout::kFull) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+  } else if (stdout_to == Stdout::kClosed) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -112,7 +120,8 @@ RunResult ProgramSandbox::Run(const std::vector<std::string>& args, bool stdout_
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (pipe_ends[0] < 0) result.out = ReadWhole(out_path);
+  const bool to_file = stdout_to != Stdout::kFull && stdout_to != Stdout::kClosed;
+  if (pipe_ends[0] < 0 && to_file) result.out = ReadWhole(out_path);
   result.err = ReadWhole(err_path);
   return result;
 }
@@ -124,4 +133,16 @@ std::vector<std::string> ProgramSandbox::TmpEntries() const {
        it != std::filesystem::recursive_directory_iterator(); it.increment(error))
     entries.push_back(it->path().string());
   return entries;
+}
+
+ScopedEnvironment::ScopedEnvironment(
+    std::initializer_list<std::pair<const char*, std::string>> values) {
+  for (const auto& [name, value] : values) {
+    setenv(name, value.c_str(), 1);
+    names_.push_back(name);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const std::string& name : names_) unsetenv(name.c_str());
 }

@@ -2,7 +2,9 @@
 // its own home, configuration and temporary folders, output captured.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // `texts` as the array of pointers, ended by a null one, that posix_spawn takes for its
@@ -30,6 +32,9 @@ class ProgramSandbox {
   // Runs opalsong with `args`, waiting for it to end. Its stdout is a file, or a pipe when
   // `stdout_pipe` (as in `opalsong ... | aplay`).
   RunResult Run(const std::vector<std::string>& args, bool stdout_pipe = false) const;
+  // Where else its stdout may be: /dev/full (a full disk), or closed (">&-").
+  enum class Stdout { kFile, kPipe, kFull, kClosed };
+  RunResult Run(const std::vector<std::string>& args, Stdout stdout_to) const;
 
   const std::string& Work() const { return work_; }
   const std::string& Tmp() const { return tmp_; }
@@ -40,4 +45,16 @@ class ProgramSandbox {
 
  private:
   std::string root_, work_, tmp_, home_, config_;
+};
+
+// Sets environment variables for the runs of one test, and takes them away afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::string> names_;
 };

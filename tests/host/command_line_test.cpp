@@ -71,14 +71,27 @@ TEST(ParseCommandLine, GivesTheCommandItsOptionsAndOperandsInAnyOrder) {
     EXPECT_EQ(line.rest, c.rest) << typed;
   }
 
+  // Global options stand before the command, after it, or among its operands.
+  const std::vector<std::string> placements[] = {
+      {"-q", "--config", "c.bin", "--component=x.so", "info", "s"},
+      {"info", "s", "-q", "--config", "c.bin", "--component=x.so"},
+      {"--config=c.bin", "info", "--quiet", "s", "--component", "x.so"},
+  };
+  for (const std::vector<std::string>& args : placements) {
+    CommandLine line;
+    int status = -1;
+    ASSERT_TRUE(ParseCommandLine(kProgram, args, &line, &status)) << args[0];
+    EXPECT_TRUE(line.globals.quiet) << args[0];
+    EXPECT_EQ(line.globals.config_path, "c.bin") << args[0];
+    EXPECT_EQ(line.globals.component_path, "x.so") << args[0];
+    EXPECT_EQ(line.args.operands, std::vector<std::string>{"s"}) << args[0];
+    EXPECT_TRUE(line.args.options.empty()) << args[0];
+  }
+  // --version asks for nothing else, wherever it stands.
   CommandLine line;
   int status = -1;
-  ASSERT_TRUE(ParseCommandLine(
-      kProgram, {"-q", "--config", "c.bin", "--component=x.so", "info", "s"}, &line, &status));
-  EXPECT_TRUE(line.globals.quiet);
-  EXPECT_EQ(line.globals.config_path, "c.bin");
-  EXPECT_EQ(line.globals.component_path, "x.so");
-  EXPECT_EQ(line.args.Value("subsong", "0"), "0");
+  ASSERT_TRUE(ParseCommandLine(kProgram, {"play", "--version"}, &line, &status));
+  EXPECT_TRUE(line.version);
 }
 
 TEST(ParseCommandLine, RefusesSlipsWithTheUsageStatusAndNamesThem) {
@@ -87,9 +100,9 @@ TEST(ParseCommandLine, RefusesSlipsWithTheUsageStatusAndNamesThem) {
     const char* says;
   };
   const Case cases[] = {
-      {{"play"}, "opalsong play: missing PATH\nTry 'opalsong play --help'.\n"},
+      {{"play"}, "opalsong play: missing PATH...\nTry 'opalsong play --help'.\n"},
       {{"scan", "-j", "2"}, "opalsong scan: missing PATH...\n"},
-      {{"play", "a", "b"}, "opalsong play: unexpected operand 'b'\n"},
+      {{"info", "a", "b"}, "opalsong info: unexpected operand 'b'\n"},
       {{"prefs", "x"}, "opalsong prefs: unexpected operand 'x'\n"},
       {{"info", "--jsno"}, "opalsong info: unknown option --jsno (did you mean --json?)\n"},
       {{"info", "a", "--jsno=1"}, "unknown option --jsno (did you mean --json?)\n"},
@@ -169,7 +182,7 @@ TEST(MakeTrackPath, GivesTheComponentPathTheArchiveAndTheMember) {
   }
 }
 
-TEST(ParseSeconds, TakesDecimalsAndMinutesAndRefusesTheRest) {
+TEST(ParseSeconds, TakesSecondsMinutesAndHoursAndRefusesTheRest) {
   struct Case {
     const char* text;
     bool ok;
@@ -181,6 +194,11 @@ TEST(ParseSeconds, TakesDecimalsAndMinutesAndRefusesTheRest) {
       {"-1", false, 0},     {"+1", false, 0},      {" 1", false, 0},     {"1s", false, 0},
       {"", false, 0},       {"inf", false, 0},     {"nan", false, 0},    {"1:", false, 0},
       {":30", false, 0},    {"1:-5", false, 0},
+      // Hours, minutes and seconds: 1:02:03 is 3723 s; minutes and seconds stay below 60.
+      {"1:02:03", true, 3723},  {"0:00:01.25", true, 1.25}, {"10:00:00", true, 36000},
+      {"90:00", true, 5400},    {"1:60:00", false, 0},      {"1:00:60", false, 0},
+      {"1:2:3:4", false, 0},    {"1::03", false, 0},        {"1.5:00", false, 0},
+      {"+1:00", false, 0},      {" 1:00", false, 0},        {"1:+5:00", false, 0},
   };
   for (const Case& c : cases) {
     double seconds = -7;

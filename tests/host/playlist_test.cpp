@@ -44,14 +44,20 @@ TEST(PlaylistText, WritesEachEntryWithItsLengthTitleAndPath) {
   EXPECT_EQ(PlaylistText(entries),
             "#EXTM3U\n"
             "#EXTINF:36,Vibrants - Volly3\n/m/VIB.D00\n"
-            "#EXTINF:2,three.d00 [2/3]\n/m/three.d00\n"
+            "#EXTINF:2,three.d00 [2/3]\n#OPALSONG:subsong=2\n/m/three.d00\n"
             "#EXTINF:100,Two lines\n/m/s.zip|x/raw.hsc\n");
   EXPECT_EQ(PlaylistText(entries, "/m/lists"),
             "#EXTM3U\n"
             "#EXTINF:36,Vibrants - Volly3\n../VIB.D00\n"
-            "#EXTINF:2,three.d00 [2/3]\n../three.d00\n"
+            "#EXTINF:2,three.d00 [2/3]\n#OPALSONG:subsong=2\n../three.d00\n"
             "#EXTINF:100,Two lines\n../s.zip|x/raw.hsc\n");
   EXPECT_EQ(PlaylistText({}), "#EXTM3U\n");
+  // Padded titles and artists are trimmed; a blank title gives way to the file's name.
+  EXPECT_EQ(PlaylistText({{"/m/live.d00", 0, 1, 60, "Revelations (live)  ", " Vibrants "},
+                          {"/m/blank.d00", 0, 1, 60, "   ", "  "}}),
+            "#EXTM3U\n"
+            "#EXTINF:60,Vibrants - Revelations (live)\n/m/live.d00\n"
+            "#EXTINF:60,blank.d00\n/m/blank.d00\n");
 }
 
 class FileReplacementTest : public ::testing::Test {
@@ -82,7 +88,7 @@ TEST_F(FileReplacementTest, TheOldFileStaysUntilCommitAndNoNewFileOutlivesAnAban
   {
     auto abandoned = FileReplacement::Begin(target, false, &problem);
     ASSERT_TRUE(abandoned) << problem;
-    EXPECT_EQ(Entries(), 2u);  // the new file is there from the start
+    EXPECT_EQ(Entries(), 1u);  // the new file has no name until it is put in place
     EXPECT_EQ(Read(), "old");
   }
   EXPECT_EQ(Entries(), 1u);
@@ -93,6 +99,37 @@ TEST_F(FileReplacementTest, TheOldFileStaysUntilCommitAndNoNewFileOutlivesAnAban
   ASSERT_TRUE(replacement->Commit("new", &problem)) << problem;
   EXPECT_EQ(Read(), "new");
   EXPECT_EQ(Entries(), 1u);
+}
+
+// The file a link leads to is replaced, in its own folder, and the links stay links: one
+// link, a chain of them, a relative one from another folder, and one that leads nowhere yet.
+TEST_F(FileReplacementTest, ALinkIsWrittenThroughAndStaysALink) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder + "/real");
+  fs::create_directories(folder + "/lists");
+  std::ofstream(folder + "/real/kept.m3u8") << "old";
+  fs::create_symlink("../real/kept.m3u8", folder + "/lists/relative.m3u8");
+  fs::create_symlink(folder + "/lists/relative.m3u8", folder + "/chain.m3u8");
+  fs::create_symlink(folder + "/real/new.m3u8", folder + "/dangling.m3u8");
+  struct Case {
+    const char* link;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"lists/relative.m3u8", "real/kept.m3u8"},
+      {"chain.m3u8", "real/kept.m3u8"},
+      {"dangling.m3u8", "real/new.m3u8"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    ASSERT_TRUE(ReplaceFile(folder + "/" + c.link, c.link, false, &problem)) << problem;
+    EXPECT_TRUE(fs::is_symlink(folder + "/" + c.link)) << c.link;
+    std::ifstream in(folder + "/" + c.target);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.link) << c.link;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/real"), fs::directory_iterator()), 2);
 }
 
 TEST_F(FileReplacementTest, AFolderThatCannotBeWrittenIsKnownAtTheStart) {

@@ -69,6 +69,21 @@ TEST(WorkerFrames, ACutOrLyingFrameIsRefused) {
   EXPECT_EQ(buffer.size(), 8u);
 }
 
+TEST(WorkerFrames, TheSandboxFrameCarriesThePolicyWholeAndACutOneIsRefused) {
+  SandboxFrame sandbox;
+  sandbox.policy = {{"/music/adlib", "/"}, {"/music/songs.zip", "/music/link.hsc"}, "/tmp/w"};
+  const std::string payload = PayloadOf(sandbox.Encode(), SandboxFrame::kType);
+  SandboxFrame back;
+  ASSERT_TRUE(back.Decode(payload));
+  EXPECT_EQ(back.policy.read_folders, sandbox.policy.read_folders);
+  EXPECT_EQ(back.policy.read_files, sandbox.policy.read_files);
+  EXPECT_EQ(back.policy.staging, sandbox.policy.staging);
+  for (size_t size = 0; size < payload.size(); ++size) {
+    SandboxFrame cut;
+    EXPECT_FALSE(cut.Decode(payload.substr(0, size))) << "cut at " << size;
+  }
+}
+
 struct Step {
   enum Kind { kNumbers, kBegin, kEntry, kDone } kind;
   int32_t number = 0;

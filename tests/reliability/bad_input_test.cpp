@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,42 @@ TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
       EXPECT_TRUE(sandbox.TmpEntries().empty()) << c.what << " (" << command << ") left files";
     }
   }
+}
+
+// A file that AdPlug takes but plays nothing of (random bytes saved as .hsc: the loader takes
+// any file of its size, and their order list ends before it starts) writes no audio file of
+// nothing: play fails and says why, and leaves no output. Nor does a run that asks for no audio.
+TEST_F(BadInput, APlayOfNoAudioFailsAndLeavesNoFile) {
+  OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
+  std::mt19937 bytes(21);  // the same "random" file on every run
+  std::string random(6000, '\0');
+  for (char& c : random) c = static_cast<char>(bytes() & 0xff);
+  WriteBytes(At("random.hsc"), random);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"play", "random.hsc", "-o", "out.wav"}, 1, "random.hsc: AdPlug played nothing"},
+      {{"play", "random.hsc", "-o", "out.flac"}, 1, "random.hsc: AdPlug played nothing"},
+      {{"play", song, "--seconds", "0", "-o", "out.wav"}, 2, "--seconds needs a time above 0"},
+      {{"play", song, "--seconds", "0:00.0", "-o", "out.wav"}, 2, "a time above 0"},
+      {{"play", song, "--seconds", "0.000001", "-o", "out.wav"}, 1, "less than one sample"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = sandbox.Run(c.args);
+    const std::string what = c.args[1] + " " + c.args[2] + " " + c.args[3];
+    EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(At("out.wav"))) << what;
+    EXPECT_FALSE(std::filesystem::exists(At("out.flac"))) << what;
+    EXPECT_TRUE(sandbox.TmpEntries().empty()) << what << " left files";
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Work()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a refused play left a file beside the song";
 }
 
 // File names on this system are bytes, and the host hands local paths over unchanged, so a

@@ -1,10 +1,9 @@
 /* Preloaded into the opalsong program to make AdPlug hang on one file, as a damaged file can
  * make it loop for ever: an fopen of a path ending in OPALSONG_HANG_ON (AdPlug opens songs
- * through fopen; the host program itself does not) appends the process id to the file
- * OPALSONG_HANG_NOTE and then waits for ever. */
+ * through fopen; the host program itself does not) prints "hanging: PID" on stderr (the one
+ * place a scan's sandboxed worker can still write to) and then waits for ever. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,14 +17,7 @@ static int EndsWith(const char* text, const char* ending) {
 FILE* fopen(const char* path, const char* mode) {
   const char* hang = getenv("OPALSONG_HANG_ON");
   if (hang && *hang && path && EndsWith(path, hang)) {
-    const char* note = getenv("OPALSONG_HANG_NOTE");
-    if (note) {
-      int fd = open(note, O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (fd >= 0) {
-        dprintf(fd, "%d\n", (int)getpid());
-        close(fd);
-      }
-    }
+    dprintf(STDERR_FILENO, "hanging: %d\n", (int)getpid());
     for (;;) pause();
   }
   FILE* (*real)(const char*, const char*) =

@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "damaged_files.h"
 #include "limited_run.h"
 #include "program_run.h"
 #include "support/test_host.h"
 
 namespace {
 
-constexpr double kTimeLimit = 10;  // seconds; a hang guard, far above any run's time
+// Seconds: a guard against hangs, far above any run's time (under 1 s on an idle machine,
+// under the sanitizers too) and above what a machine busy with other work stretches that to.
+constexpr double kTimeLimit = 30;
 
 bool HasSanitizerReport(const std::string& err) {
   return err.find("ERROR: AddressSanitizer") != std::string::npos ||
@@ -26,38 +29,19 @@ bool HasSanitizerReport(const std::string& err) {
          err.find("runtime error:") != std::string::npos;
 }
 
-// The files of `folder` but its README, in name order; none when it does not exist.
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_regular_file() && entry.path().filename() != "README.md") {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(HostileFiles, InfoAndPlayRefuseOrPlayWithoutAnyFault) {
-  std::vector<std::filesystem::path> files =
-      FilesIn(OPALSONG_SOURCE_DIR "/tests/data/adplug-crashes");
-  const std::string readme = SharedFilePath("hostile", "README.md");
-  if (readme.empty()) {
-    ASSERT_FALSE(SharedFilesRequired()) << "shared hostile folder not found in "
-                                        << SharedFilesRoot() << " and OPALSONG_REQUIRE_CORPUS=1";
+  std::string missing;
+  const std::vector<std::filesystem::path> files = DamagedFiles(&missing);
+  if (!missing.empty()) {
+    ASSERT_FALSE(SharedFilesRequired())
+        << "shared hostile folder not found in " << missing << " and OPALSONG_REQUIRE_CORPUS=1";
     std::printf("hostile: shared folder not found in %s; only the repository's files\n",
-                SharedFilesRoot().c_str());
-  } else {
-    const auto shared = FilesIn(std::filesystem::path(readme).parent_path());
-    files.insert(files.begin(), shared.begin(), shared.end());
+                missing.c_str());
   }
   if (files.empty()) GTEST_SKIP() << "no damaged files to read";
 
-  // The extensions left unclaimed by default claimed too, so that each file reaches its loader.
   ProgramSandbox claims;
-  const RunResult claimed =
-      claims.Run({"prefs", "--claim", "mid", "--claim", "s3m", "--claim", "m"});
+  const RunResult claimed = claims.Run(ClaimEveryExtension());
   ASSERT_EQ(claimed.status, 0) << claimed.err;
 
   int refused = 0, played = 0;
@@ -92,9 +76,9 @@ TEST(HostileFiles, InfoAndPlayRefuseOrPlayWithoutAnyFault) {
       } else {
         EXPECT_EQ(run.status, 0) << what << run.err;
         ++played;
-        if (command == "play") {  // a WAV file, if only a header (a song that ends at once)
+        if (command == "play") {  // a WAV file with audio: one of nothing is refused
           const std::string wav = LocalFileBytes(sandbox.Work() + "/out.wav");
-          EXPECT_TRUE(wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0) << what << "no WAV file";
+          EXPECT_TRUE(wav.size() > 44 && wav.compare(0, 4, "RIFF") == 0) << what << "no audio";
         }
       }
       EXPECT_TRUE(sandbox.TmpEntries().empty()) << what << "left files";
@@ -110,7 +94,11 @@ TEST(HostileFiles, ScanSurvivesThemAll) {
   ProgramSandbox sandbox;
   const std::string folder = std::filesystem::path(readme).parent_path();
   const RunResult run = sandbox.Run({"scan", folder, "-o", "hostile.m3u8", "--timeout", "10"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  // Written without the files AdPlug refuses, which the status says.
+  ASSERT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("entries are not in the playlist (unreadable or timed out)"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("Scanned " + std::to_string(files) + " files"), std::string::npos)
       << run.err;
   EXPECT_TRUE(std::filesystem::exists(sandbox.Work() + "/hostile.m3u8"));
@@ -151,8 +139,9 @@ TEST(HostileFiles, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
       {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(), "LD_PRELOAD=" OPALSONG_CRASH_SHIM,
        "ASAN_OPTIONS=" + asan_options, "OPALSONG_CRASH_ON_OPEN=/a-crash."},
       60);
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find(folder + "/a-crash.hsc: unreadable"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 of 3 entries are not in the playlist"), std::string::npos) << run.err;
   const std::string playlist = LocalFileBytes(sandbox.Work() + "/songs.m3u8");
   EXPECT_EQ(playlist.find("a-crash.hsc"), std::string::npos) << playlist;
   const size_t queued = playlist.find("\n" + folder + "/b-queued.d00\n");
@@ -161,6 +150,39 @@ TEST(HostileFiles, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
   EXPECT_NE(later, std::string::npos) << playlist;
   EXPECT_LT(queued, later) << playlist;
   EXPECT_TRUE(sandbox.TmpEntries().empty());
+}
+
+// An entry that times out (a preloaded library makes AdPlug's open of it wait for ever, where
+// "--timeout 0.001" would race a busy machine): the playlist is written with the other
+// entries, and the last line and the status (3) say that one is missing.
+TEST(HostileFiles, AScanWithAnEntryThatTimesOutWritesTheRestAndSaysSo) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  ProgramSandbox sandbox;
+  const std::string folder = sandbox.Work() + "/songs";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(vib, folder + "/a-hangs.d00");
+  std::filesystem::copy_file(vib, folder + "/b.d00");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  const LimitedRun run = RunWithLimit(
+      {OPALSONG_EXE, "--config", sandbox.SettingsPath(), "scan", folder, "--timeout", "0.5", "-o",
+       "songs.m3u8"},
+      sandbox.Work(),
+      {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(), "LD_PRELOAD=" OPALSONG_HANG_SHIM,
+       "ASAN_OPTIONS=" + asan_options, "OPALSONG_HANG_ON=/a-hangs.d00"},
+      60);
+  ASSERT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find(folder + "/a-hangs.d00: unreadable: no answer within 0.5 s"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("opalsong: 1 of 2 entries are not in the playlist (unreadable or timed "
+                         "out)\n"),
+            std::string::npos)
+      << run.err;
+  const std::string playlist = LocalFileBytes(sandbox.Work() + "/songs.m3u8");
+  EXPECT_EQ(playlist.find("a-hangs.d00"), std::string::npos) << playlist;
+  EXPECT_NE(playlist.find("\n" + folder + "/b.d00\n"), std::string::npos) << playlist;
 }
 
 }  // namespace

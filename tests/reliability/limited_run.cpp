@@ -53,11 +53,13 @@ LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string&
   for (std::string& arg : arg_texts) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  const std::string out_path = folder + "/limited-run.stdout";
   const std::string err_path = folder + "/limited-run.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -85,7 +87,9 @@ LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string&
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.out = LocalFileBytes(out_path);
   run.err = LocalFileBytes(err_path);
+  unlink(out_path.c_str());
   unlink(err_path.c_str());
   return run;
 }

@@ -4,12 +4,16 @@
 // makes itself the subreaper of the program's descendants, so that a worker left behind
 // would become its child and be found. And play stops on those signals with their status.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/test_host.h"
 #include "program_run.h"
+#include "support/test_host.h"
 
 extern char** environ;
 
@@ -30,9 +32,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Starts opalsong with `args` in `folder`, the hang library preloaded; stdout goes to
-// `stdout_fd` (or a file in `folder` when -1) and stderr to a file in `folder`.
+// `stdout_fd` and stderr to `stderr_fd`, or to files in `folder` when -1.
 pid_t StartHanging(const std::vector<std::string>& args, const std::string& folder,
-                   const std::string& hang_on, const std::string& note, int stdout_fd = -1) {
+                   const std::string& hang_on, int stdout_fd = -1, int stderr_fd = -1) {
   std::vector<std::string> env_texts;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -45,7 +47,6 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
                       "verify_asan_link_order=0");
   env_texts.push_back(std::string("LD_PRELOAD=") + OPALSONG_HANG_SHIM);
   env_texts.push_back("OPALSONG_HANG_ON=" + hang_on);
-  env_texts.push_back("OPALSONG_HANG_NOTE=" + note);
   std::vector<char*> env = ExecStrings(env_texts);
   std::vector<std::string> argv_texts = {OPALSONG_EXE};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
@@ -59,8 +60,12 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/stdout").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (stderr_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
@@ -68,14 +73,18 @@ pid_t StartHanging(const std::vector<std::string>& args, const std::string& fold
   return pid;
 }
 
-// The process id the hang library noted, once it is there (waiting up to `seconds`); 0 if
-// none came.
-pid_t WaitForHang(const std::string& note, double seconds) {
+// The process id the hang library printed in the program's stderr file `err`, once it is
+// there (waiting up to `seconds`); 0 if none came.
+pid_t WaitForHang(const std::string& err, double seconds) {
+  constexpr char kHanging[] = "hanging: ";
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < deadline) {
-    std::ifstream in(note);
-    long pid = 0;
-    if (in >> pid && pid > 0) return static_cast<pid_t>(pid);
+    const std::string text = LocalFileBytes(err);
+    const size_t at = text.find(kHanging);
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      const long pid = std::atol(text.c_str() + at + sizeof kHanging - 1);
+      if (pid > 0) return static_cast<pid_t>(pid);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return 0;
@@ -141,12 +150,11 @@ TEST(StopSignals, NoWorkerOutlivesTheScanHoweverItEnds) {
   for (const Ending& ending : {Ending{SIGKILL, -1}, Ending{SIGTERM, 143}, Ending{SIGHUP, 129},
                                Ending{SIGINT, 130}}) {
     SCOPED_TRACE(sigabbrev_np(ending.signal_number));
-    const std::string note = work + "/hung-" + std::to_string(ending.signal_number);
     std::ofstream(work + "/list.m3u8") << old_list;
     pid_t program = StartHanging({"scan", "songs", "--jobs", "2", "-o", "list.m3u8"}, work,
-                                 "/a-hangs.hsc", note);
+                                 "/a-hangs.hsc");
     ASSERT_GT(program, 0);
-    pid_t worker = WaitForHang(note, 20);
+    pid_t worker = WaitForHang(work + "/stderr", 20);
     EXPECT_GT(worker, 0) << "no worker reached the hanging open";
     EXPECT_NE(worker, program);
     kill(program, ending.signal_number);
@@ -179,10 +187,14 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", "", ends[1]);
+    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", ends[1]);
     close(ends[1]);
     ASSERT_GT(program, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the pipe is full by then
+    // Its first bytes come after it watches for the signals (a slow start, under the
+    // sanitizers on a busy machine, must not see the signal before); the pipe fills soon after.
+    pollfd first{ends[0], POLLIN, 0};
+    EXPECT_EQ(poll(&first, 1, 30000), 1) << "play wrote nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(program, signal_number);
     int status = 0;
     EXPECT_TRUE(EndsWithin(program, 5, &status)) << "play did not stop";
@@ -192,6 +204,90 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
     EXPECT_NE(LocalFileBytes(sandbox.Work() + "/stderr").find("interrupted"), std::string::npos)
         << LocalFileBytes(sandbox.Work() + "/stderr");
   }
+}
+
+// Whether the file system of `folder` keeps a new file without a name until it is complete;
+// where it does not, the program names the file and a kill leaves it behind.
+bool HasUnnamedFiles(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// Waits up to `seconds` until `pid` holds a file without a name in `folder` with at least
+// `bytes` in it.
+bool WritesUnnamedFile(pid_t pid, const std::string& folder, off_t bytes, double seconds) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string unnamed = folder + "/#";  // as the kernel shows such a file
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), error);
+      struct stat st {};
+      if (target.rfind(unnamed, 0) == 0 && stat(entry.path().c_str(), &st) == 0 &&
+          st.st_size >= bytes)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// SIGKILL, which nothing can catch, while play writes a FLAC file: the new file has no name
+// yet, so the folder holds the old file alone, as it was.
+TEST(StopSignals, SigkillWhilePlayWritesAFileLeavesOnlyTheOldOne) {
+  OPALSONG_CORPUS_FILE(cmf, "SNDTRACK.CMF");  // ten minutes of song: written for seconds
+  ProgramSandbox sandbox;
+  const std::string work = sandbox.Work();
+  if (!HasUnnamedFiles(work)) GTEST_SKIP() << "no unnamed files on the file system of " << work;
+  std::ofstream(work + "/x.flac") << "old";
+  const pid_t program = StartHanging({"play", cmf, "-o", "x.flac"}, work, "");
+  ASSERT_GT(program, 0);
+  // Well into the audio, past the header and the tags.
+  EXPECT_TRUE(WritesUnnamedFile(program, work, 256 * 1024, 20)) << "play wrote no new file";
+  kill(program, SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(EndsWithin(program, 10, &status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"stderr", "stdout", "x.flac"}));
+  EXPECT_EQ(LocalFileBytes(work + "/x.flac"), "old");
+}
+
+// A scan whose messages go to a reader that has gone (as in "2>&1 | head -1") is ended by
+// SIGPIPE at its first message, an unreadable file, after the new playlist was begun: nothing
+// of that is left, and the old playlist stays.
+TEST(StopSignals, AScanEndedBySigpipeLeavesOnlyTheOldPlaylist) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  ProgramSandbox sandbox;
+  const std::string work = sandbox.Work();
+  if (!HasUnnamedFiles(work)) GTEST_SKIP() << "no unnamed files on the file system of " << work;
+  std::filesystem::create_directories(work + "/songs");
+  std::filesystem::copy_file(vib, work + "/songs/b.d00");
+  std::ofstream(work + "/songs/a.rad") << "not a song at all";
+  const std::string old_list = "#EXTM3U\n#EXTINF:1,kept\n/kept.hsc\n";
+  std::ofstream(work + "/old.m3u8") << old_list;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads the messages
+  const pid_t program =
+      StartHanging({"scan", "songs", "-o", "old.m3u8", "--jobs", "1"}, work, "", -1, ends[1]);
+  close(ends[1]);
+  ASSERT_GT(program, 0);
+  int status = 0;
+  ASSERT_TRUE(EndsWithin(program, 30, &status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"old.m3u8", "songs", "stdout"}));
+  EXPECT_EQ(LocalFileBytes(work + "/old.m3u8"), old_list);
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ check() {  # check DESCRIPTION CONDITION...
 }
 
 # A copy of the script with our patches beside it, using the real download cache.
-mkdir -p "$work/tp/adplug"
+mkdir -p "$work/tp/adplug" "$work/tp/libbinio"
 cp "$third_party/debian-sources.sh" "$work/tp/"
 cp -r "$third_party/adplug/patches" "$work/tp/adplug/"
+cp -r "$third_party/libbinio/patches" "$work/tp/libbinio/"
 
 out=$work/out
 bash "$work/tp/debian-sources.sh" "$out" 2>"$work/err"

@@ -13,26 +13,46 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 printf 'not a song at all' >"$work/junk.rad"
-mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores"
+# An .hsc that AdPlug loads and plays nothing of: its order list ends where it begins.
+head -c 3000 /dev/zero | tr '\0' '\377' >"$work/silent.hsc"
+mkdir -p "$work/folder.d00" "$work/folder.wav" "$work/pack" "$work/stores" "$work/alone" \
+  "$work/songs"
+cp "$corpus/BEGIN.KSM" "$work/alone/"  # without its insts.dat
+# Playlists with paths from their own folder, which both hosts read alike.
+cp "$corpus/VIB_VOL3.D00" "$corpus/SMKEREM.HSC" "$work/pack/"
+printf '#EXTM3U\r\n#EXTINF:36,Vibrants - Volly3\r\nVIB_VOL3.D00\r\nSMKEREM.HSC\r\n' >"$work/pack/two.m3u8"
+printf '[playlist]\nFile1=SMKEREM.HSC\nFile2=VIB_VOL3.D00\nNumberOfEntries=2\n' >"$work/pack/two.pls"
+printf 'VIB_VOL3.D00\ngone.hsc\n' >"$work/pack/gone.m3u"
+
+# The Windows test host has no sound device; the Linux host is given none either, so that a
+# line that would play on one (opalsong alone) is answered alike.
+export SDL_AUDIODRIVER=no-such-driver
 
 failures=0 case_number=0
-# run SIDE STATUS_VARIABLE ARGS...: one host, with a settings store of the case's own.
+# run SIDE ARGS...: one host, with a settings store of the case's own; standard output goes
+# to SIDE.out, or where the case's ">FILE" sends it, or nowhere for ">&-" (closed).
 run() {
   local side=$1; shift
   local store=$work/stores/$case_number.$side.bin
+  local command
   if [ "$side" = linux ]; then
-    "$linux_host" -q --config "$store" "$@" >"$side.out" 2>"$side.err"
+    command=("$linux_host" -q --config "$store" "$@")
   else
-    "${emulator[@]}" "$windows_host" -q --config "$(windows_path "$store")" "$@" \
-      >"$side.out" 2>"$side.err"
+    command=("${emulator[@]}" "$windows_host" -q --config "$(windows_path "$store")" "$@")
   fi
+  case $stdout_to in
+    '') "${command[@]}" >"$side.out" 2>"$side.err" ;;
+    '&-') "${command[@]}" >&- 2>"$side.err" ;;
+    *) "${command[@]}" >"$stdout_to" 2>"$side.err" ;;
+  esac
 }
 
 while IFS=$'\t' read -r want what args; do
   [[ -z $want || $want == \#* ]] && continue
   case_number=$((case_number + 1))
-  linux_args=() windows_args=()
+  linux_args=() windows_args=() stdout_to=''
   for word in $args; do
+    if [[ $word == '>'* ]]; then stdout_to=${word#>}; continue; fi
     word=${word//@CORPUS@/$corpus}
     word=${word//@WORK@/$work}
     linux_args+=("$word")

@@ -14,7 +14,8 @@ song=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 windows() { "${emulator[@]}" "$windows_host" "$@"; }
 windows --config settings.bin prefs --claim mid --claim s3m --claim m >/dev/null
-fields='{length, meta, info}'
+# The fields as lists of name and value, so that their order is compared too.
+fields='{length, meta: (.meta | to_entries), info: (.info | to_entries)}'
 "$linux_host" -q --config settings.bin info --json "$song" | jq -S "$fields" >linux.json
 # Wine sees the Unix root as drive Z:.
 windows --config settings.bin info --json "Z:${song//\//\\}" | jq -S "$fields" >windows.json
