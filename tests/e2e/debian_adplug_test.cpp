@@ -1,12 +1,15 @@
 // Valid songs are untouched by our patches to AdPlug: the component as built, and the same
 // component linked against Debian's own unpatched AdPlug, decode every corpus song alike on the
 // MAME core, sample for sample at both usual rates and after a seek, and describe it alike.
+// The songs of the players the component does not claim read and sound alike through
+// AdPlug itself, ours and Debian's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "program_run.h"
 #include "reference_decoder.h"
 #include "support/test_host.h"
 
@@ -104,6 +107,33 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DebianAdPlugTest, ::testing::ValuesIn(AllCases(
                                name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
                                '_');
                            return name + "_" + std::to_string(info.param.rate);
+                         });
+
+// The songs of ../shared/players, one for each player whose extensions are not claimed.
+const char* const kPlayerSongs[] = {"RI051.RIX",  "EOBSOUND.ADL", "DEMO4.JBM",    "menu.got",
+                                    "blaster2.msc", "lines1.mus", "Flying.mdi",   "YsBattle.vgm",
+                                    "ending.sop", "SAVAGE.HSQ",   "bmf1_1.bmf"};
+
+class DebianAdPlugPlayersTest : public ::testing::TestWithParam<const char*> {};
+
+// Type, texts, instruments, and each subsong's length and first 20 s on the MAME core.
+TEST_P(DebianAdPlugPlayersTest, SongReadsAndSoundsAsWithDebiansLibrary) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "compared in the normal build";
+#endif
+  OPALSONG_SHARED_FILE(path, "players", GetParam());
+  const std::string ours = CommandOutput(std::string(OPALSONG_ADPLUG_DUMP) + " '" + path + "'");
+  EXPECT_NE(ours.find("\nsubsong 0: "), std::string::npos) << ours;  // loaded and played
+  EXPECT_EQ(ours, CommandOutput(std::string(OPALSONG_ADPLUG_DUMP_DEBIAN) + " '" + path + "'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, DebianAdPlugPlayersTest, ::testing::ValuesIn(kPlayerSongs),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                               '_');
+                           return name;
                          });
 
 }  // namespace

@@ -224,18 +224,6 @@ TEST_F(HostProgram, PlayFromSeeksBeforeTheFirstBlockAndSecondsCutTheLast) {
   EXPECT_TRUE(wav.samples == FirstFrames(reference.samples, wav.Frames()));
 }
 
-// What a command prints on standard output, or the empty text when it cannot run.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char block[4096];
-  size_t n;
-  while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
-  pclose(pipe);
-  return out;
-}
-
 // The sub-chunks of a WAV file's LIST INFO chunk, read byte by byte: (id, text).
 std::map<std::string, std::string> WavInfoChunk(const std::string& bytes) {
   std::map<std::string, std::string> fields;

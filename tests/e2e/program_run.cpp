@@ -26,6 +26,17 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char block[4096];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
+  pclose(pipe);
+  return out;
+}
+
 std::vector<char*> ExecStrings(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (auto& text : texts) pointers.push_back(text.data());

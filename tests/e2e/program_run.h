@@ -11,6 +11,9 @@
 // arguments and environment; valid while `texts` lives and is not changed.
 std::vector<char*> ExecStrings(std::vector<std::string>& texts);
 
+// What a shell command prints on standard output, or the empty text when it cannot run.
+std::string CommandOutput(const std::string& command);
+
 struct RunResult {
   int status = -1;  // the exit status, or -1 when it did not exit normally
   std::string out;
