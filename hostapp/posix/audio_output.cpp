@@ -12,8 +12,8 @@
 
 #include "hostapp/host_objects/crash_report.h"
 #include "hostapp/host_objects/stop_signals.h"
-#include "hostapp/posix/device_output.h"
 #include "hostapp/output/wav_header.h"
+#include "hostapp/posix/device_output.h"
 #include "hostapp/posix/pending_file.h"
 
 namespace {
