@@ -10,12 +10,14 @@ OPALSONG_HOST_PACKAGES=(cmake g++ make pkg-config dpkg-dev patch xz-utils libarc
 # Debian's AdPlug as the reference, clang for fuzzing, valgrind for the memcheck test, the audio
 # tools the tests compare with, tmux for the tests that play in a terminal, zip and jq for the
 # Windows tests (stored zips, track information) and the examples, bash-completion and groff
-# for the installed completion and manual page, and the Windows target's MinGW-w64 and Wine,
+# for the installed completion and manual page, the sources of other locales (a test makes a
+# Turkish one with localedef), and the Windows target's MinGW-w64 and Wine,
 # whose 32-bit part is an i386 package (ensure_packages adds the architecture), and for the
 # screenshot of the real page a virtual X screen, its capture and ImageMagick.
 OPALSONG_PACKAGES=("${OPALSONG_HOST_PACKAGES[@]}" libadplug-dev libbinio-dev libgtest-dev
   libbenchmark-dev clang libclang-rt-14-dev valgrind flac sox tmux zip jq bash-completion
-  groff-base g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps imagemagick)
+  groff-base locales g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 xvfb xauth x11-apps
+  imagemagick)
 
 # Installs the Debian packages that are missing (as root), or names the one line to run.
 ensure_packages() {

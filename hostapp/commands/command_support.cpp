@@ -1,8 +1,8 @@
 #include "hostapp/commands/command_support.h"
 
-#include <cctype>
 #include <climits>
 
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/audio_output.h"
 
@@ -14,8 +14,7 @@ bool StartSession(Session* session, const GlobalOptions& options) {
 }
 
 int32_t CoreNumber(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = AsciiLower(name);
   if (lower == "mame") return 0;
   if (lower == "orvane") return 1;
   return -1;

@@ -4,7 +4,6 @@
 // user would, closes it (which stores the extension list), collects the settings into the
 // store and prints the page as it stood when closed.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <set>
 
@@ -12,6 +11,7 @@
 #include "hostapp/commands/command_line.h"
 #include "hostapp/commands/command_support.h"
 #include "hostapp/commands/commands.h"
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/preferences_window.h"
 #include "hostapp/host_objects/standard_output.h"
@@ -52,12 +52,8 @@ std::string Joined(const std::vector<std::string>& items) {
 // The list item for an extension given with or without its dot, any case; -1 for none.
 int ExtensionItem(const ControlState& list, std::string extension) {
   if (extension.empty() || extension[0] != '.') extension = "." + extension;
-  auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
   for (size_t i = 0; i < list.items.size(); ++i)
-    if (lower(list.items[i]) == lower(extension)) return static_cast<int>(i);
+    if (AsciiLower(list.items[i]) == AsciiLower(extension)) return static_cast<int>(i);
   return -1;
 }
 

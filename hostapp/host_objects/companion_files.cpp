@@ -1,18 +1,12 @@
 #include "hostapp/host_objects/companion_files.h"
 
-#include <cctype>
-
 #include "hostapp/host_objects/archives.h"
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/local_files.h"
 
 namespace {
 
 constexpr size_t kAdTrackSongSize = 36000;  // the only size AdPlug's AdTrack loader takes
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The song's own bytes; empty when they cannot be read (the open has said why already).
 std::string SongBytes(const TrackPath& path) {
@@ -28,7 +22,7 @@ std::string SongBytes(const TrackPath& path) {
 
 // The companion that the loader for the song's extension would open, by name; empty for none.
 std::string CompanionName(const TrackPath& path) {
-  const std::string extension = Lower(path.Extension());
+  const std::string extension = AsciiLower(path.Extension());
   const std::string name = path.Name();
   if (extension == "ksm") return "insts.dat";
   if (extension == "rol") return "standard.bnk";

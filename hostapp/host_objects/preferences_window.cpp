@@ -1,21 +1,12 @@
 #include "hostapp/host_objects/preferences_window.h"
 
-#include <strings.h>
-
 #include <string>
 
 #include "host/class_guids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/settings_store.h"
-
-namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  return strncasecmp(text.c_str(), prefix, std::char_traits<char>::length(prefix)) == 0;
-}
-
-}  // namespace
 
 PreferencesWindow::~PreferencesWindow() {
   if (frame_ && IsWindow(frame_)) DestroyWindow(frame_);

@@ -1,9 +1,9 @@
 #include "hostapp/host_objects/track_opening.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "host/class_guids.h"
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/companion_files.h"
 #include "hostapp/host_objects/preferences_window.h"
 
@@ -34,8 +34,7 @@ bool ClaimTest::Claims(const TrackPath& path) const { return TakesName(decoder_.
 std::string NotClaimedProblem(const ComponentModule& component, const TrackPath& path) {
   std::string extension = path.Extension();
   if (extension.empty()) return "not taken: the name has no extension";
-  std::string lower = extension;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = AsciiLower(extension);
   const std::vector<std::string> listed = ReadPageOffer(component).extensions;
   if (std::find(listed.begin(), listed.end(), "." + lower) == listed.end())
     return "extension ." + extension + " not claimed (it is not one the component can take)";

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/output/audio_output.h"
 
 namespace {
@@ -8,8 +9,7 @@ bool EndsWithNoCase(const std::string& text, const char* ending) {
   const size_t n = std::strlen(ending);
   if (text.size() <= n) return false;
   for (size_t i = 0; i < n; ++i) {
-    const char c = text[text.size() - n + i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ending[i]) return false;
+    if (AsciiLower(text[text.size() - n + i]) != ending[i]) return false;
   }
   return true;
 }

@@ -5,22 +5,13 @@
 #include <climits>
 #include <cstring>
 
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/local_files.h"
 #include "platform/ansi_text.h"
 
 namespace {
 
 constexpr char kExtinf[] = "#EXTINF:";
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -163,8 +154,7 @@ bool HasScheme(const std::string& location) {
 PlaylistFormat PlaylistFormatOf(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return PlaylistFormat::kNone;
-  std::string ending = name.substr(dot + 1);
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ending = AsciiLower(name.substr(dot + 1));
   if (ending == "m3u") return PlaylistFormat::kM3u;
   if (ending == "m3u8") return PlaylistFormat::kM3u8;
   if (ending == "pls") return PlaylistFormat::kPls;

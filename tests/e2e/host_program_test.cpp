@@ -1,5 +1,8 @@
 // The opalsong program run as a user runs it.
 #include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -473,6 +476,42 @@ TEST_F(HostProgram, PrefsChangesPersistToTheNextRun) {
   RunResult refused = sandbox.Run({"info", hsc});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("not claimed"), std::string::npos) << refused.err;
+}
+
+// Extensions, option words and playlist keys match by their ASCII letters whatever the user's
+// locale: in a Turkish one the C library's tolower('I') stays 'I' (its lower case, dotless i,
+// has no one-byte form), so ".MID" folded that way is not ".mid".
+TEST_F(HostProgram, NamesAndKeysMatchUnderATurkishLocale) {
+  OPALSONG_CORPUS_FILE(mid, "GRABBAG.MID");
+  OPALSONG_CORPUS_FILE(xsm, "CHILD1.XSM");
+  const std::string locales = WorkFile("locales");
+  std::filesystem::create_directories(locales);
+  ASSERT_EQ(std::system(("localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8").c_str()), 0)
+      << "the Turkish locale could not be made (Debian's locales and libc-bin)";
+  ScopedEnvironment turkish({{"LOCPATH", locales}, {"LC_ALL", "tr_TR.UTF-8"}});
+  {
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr);
+    // Through volatile: GCC may otherwise answer tolower as the "C" locale has it.
+    volatile int upper = 'I', lower = std::tolower(upper);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    ASSERT_EQ(static_cast<int>(lower), 'I') << "the locale made has other case rules";
+  }
+  std::ofstream(WorkFile("TUNE.MID"), std::ios::binary) << Slurp(mid);
+
+  RunResult refused = sandbox.Run({"info", "TUNE.MID"});  // .mid is not claimed by default
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("opalsong prefs --claim mid turns it on"), std::string::npos)
+      << refused.err;
+  RunResult claim = sandbox.Run({"prefs", "--claim", "MID"});
+  ASSERT_EQ(claim.status, 0) << claim.err;
+  RunResult info = sandbox.Run({"info", "TUNE.MID"});
+  EXPECT_EQ(info.status, 0) << info.err;
+
+  std::ofstream(WorkFile("LIST.PLS")) << "[playlist]\nFILE1=" << xsm << "\nNUMBEROFENTRIES=1\n";
+  RunResult listed = sandbox.Run({"list", "LIST.PLS"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "1\t" + xsm + "\n");
 }
 
 TEST_F(HostProgram, ADamagedStoreIsReportedKeptAndReplaced) {
