@@ -31,7 +31,10 @@ void HoldClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
+  // The user's locale for characters and messages; numbers are written as they are read,
+  // with a point, in every locale.
   std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (IsWorkerCommandLine(args)) return ServeWorkerRequests(args);
   return RunOpalsong(args);

@@ -55,6 +55,16 @@ std::string ThreeSubsongD00() {
   return BuildD00(song);
 }
 
+// Makes the locale NAME.UTF-8 (Debian's sources, localedef) in `folder`, for runs with
+// LOCPATH=folder: this machine may have no locale but C installed.
+void MakeLocale(const std::string& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  const std::string command =
+      "localedef -i " + name + " -f UTF-8 " + folder + "/" + name + ".UTF-8 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0)
+      << name << ".UTF-8 could not be made (Debian's locales and libc-bin)";
+}
+
 class HostProgram : public ::testing::Test {
  protected:
   std::string WorkFile(const std::string& name) const { return sandbox.Work() + "/" + name; }
@@ -485,9 +495,7 @@ TEST_F(HostProgram, NamesAndKeysMatchUnderATurkishLocale) {
   OPALSONG_CORPUS_FILE(mid, "GRABBAG.MID");
   OPALSONG_CORPUS_FILE(xsm, "CHILD1.XSM");
   const std::string locales = WorkFile("locales");
-  std::filesystem::create_directories(locales);
-  ASSERT_EQ(std::system(("localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8").c_str()), 0)
-      << "the Turkish locale could not be made (Debian's locales and libc-bin)";
+  ASSERT_NO_FATAL_FAILURE(MakeLocale(locales, "tr_TR"));
   ScopedEnvironment turkish({{"LOCPATH", locales}, {"LC_ALL", "tr_TR.UTF-8"}});
   {
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
@@ -512,6 +520,25 @@ TEST_F(HostProgram, NamesAndKeysMatchUnderATurkishLocale) {
   RunResult listed = sandbox.Run({"list", "LIST.PLS"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, "1\t" + xsm + "\n");
+}
+
+// Numbers are written as they are read, with a point, whatever the user's locale: a German
+// one wrote the length as "12,200 s (0:12.2)".
+TEST_F(HostProgram, NumbersKeepTheirPointUnderAGermanLocale) {
+  OPALSONG_CORPUS_FILE(xsm, "CHILD1.XSM");
+  const std::string locales = WorkFile("locales");
+  ASSERT_NO_FATAL_FAILURE(MakeLocale(locales, "de_DE"));
+  ScopedEnvironment german({{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}});
+  {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    const std::string point = std::localeconv()->decimal_point;
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_EQ(point, ",") << "the locale made writes numbers otherwise than German does";
+  }
+  RunResult info = sandbox.Run({"info", xsm});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("length: 12.200 s (0:12.2)"), std::string::npos) << info.out;
 }
 
 TEST_F(HostProgram, ADamagedStoreIsReportedKeptAndReplaced) {
