@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -55,15 +54,8 @@ std::string ThreeSubsongD00() {
   return BuildD00(song);
 }
 
-// Makes the locale NAME.UTF-8 (Debian's sources, localedef) in `folder`, for runs with
-// LOCPATH=folder: this machine may have no locale but C installed.
-void MakeLocale(const std::string& folder, const std::string& name) {
-  std::filesystem::create_directories(folder);
-  const std::string command =
-      "localedef -i " + name + " -f UTF-8 " + folder + "/" + name + ".UTF-8 >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0)
-      << name << ".UTF-8 could not be made (Debian's locales and libc-bin)";
-}
+// The tests under other locales find them where ctest makes them.
+constexpr char kNoLocale[] = "the locale is not made: ctest makes it in the folder of $LOCPATH";
 
 class HostProgram : public ::testing::Test {
  protected:
@@ -494,12 +486,10 @@ TEST_F(HostProgram, PrefsChangesPersistToTheNextRun) {
 TEST_F(HostProgram, NamesAndKeysMatchUnderATurkishLocale) {
   OPALSONG_CORPUS_FILE(mid, "GRABBAG.MID");
   OPALSONG_CORPUS_FILE(xsm, "CHILD1.XSM");
-  const std::string locales = WorkFile("locales");
-  ASSERT_NO_FATAL_FAILURE(MakeLocale(locales, "tr_TR"));
-  ScopedEnvironment turkish({{"LOCPATH", locales}, {"LC_ALL", "tr_TR.UTF-8"}});
+  ScopedEnvironment turkish({{"LC_ALL", "tr_TR.UTF-8"}});
   {
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr) << kNoLocale;
     // Through volatile: GCC may otherwise answer tolower as the "C" locale has it.
     volatile int upper = 'I', lower = std::tolower(upper);
     std::setlocale(LC_CTYPE, previous.c_str());
@@ -526,12 +516,10 @@ TEST_F(HostProgram, NamesAndKeysMatchUnderATurkishLocale) {
 // one wrote the length as "12,200 s (0:12.2)".
 TEST_F(HostProgram, NumbersKeepTheirPointUnderAGermanLocale) {
   OPALSONG_CORPUS_FILE(xsm, "CHILD1.XSM");
-  const std::string locales = WorkFile("locales");
-  ASSERT_NO_FATAL_FAILURE(MakeLocale(locales, "de_DE"));
-  ScopedEnvironment german({{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}});
+  ScopedEnvironment german({{"LC_ALL", "de_DE.UTF-8"}});
   {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << kNoLocale;
     const std::string point = std::localeconv()->decimal_point;
     std::setlocale(LC_NUMERIC, previous.c_str());
     ASSERT_EQ(point, ",") << "the locale made writes numbers otherwise than German does";

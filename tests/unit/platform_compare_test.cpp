@@ -25,6 +25,7 @@ constexpr CompareCase kAnsiCases[] = {
     // a, b, sign
     {"abc", "ABC", 0},
     {"Song.KSM", "song.ksm", 0},
+    {"TUNE.MID", "tune.mid", 0},  // Turkish gives 'I' no one-byte lower case
     {"\xC9t\xE9", "\xE9T\xC9", 0},  // E acute, both cases
     {"\xC0\xD6\xD8\xDE", "\xE0\xF6\xF8\xFE", 0},
     {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", 0},  // S caron, OE, Z caron, Y diaeresis
@@ -53,6 +54,7 @@ TEST(AnsiCompare, CaseTable) {
 constexpr CompareCase kUtf8Cases[] = {
     // a, b, sign
     {"Abc", "aBC", 0},
+    {"TUNE.MID", "tune.mid", 0},
     {"\xC3\x80\xC3\x89\xC3\x8E", "\xC3\xA0\xC3\xA9\xC3\xAE", 0},  // A grave, E acute, I circ.
     {"\xC5\xB8", "\xC3\xBF", 0},                                  // Y diaeresis across blocks
     {"\xC5\x81\xC4\x98", "\xC5\x82\xC4\x99", 0},                  // L stroke, E ogonek
@@ -108,7 +110,7 @@ TEST(Utf8Compare, AlternatingBlocksFoldPairwise) {
 TEST(CompareLocale, SameAnswersUnderAnotherLocale) {
   std::vector<int> ansi_signs;
   for (const CompareCase& c : kAnsiCases) ansi_signs.push_back(Sign(lstrcmpiA(c.a, c.b)));
-  ScopedOtherLocale locale;
+  ScopedOtherLocale locale({"tr_TR.UTF-8", "tr_TR.utf8", "Turkish_Turkey.1254"});
   const char* chosen = locale.Chosen();
   if (!chosen) GTEST_SKIP() << "no non-C locale is installed";
   for (size_t i = 0; i < std::size(kAnsiCases); ++i) {
