@@ -24,9 +24,13 @@ StopSignalWatch::StopSignalWatch() {
   struct sigaction action {};
   action.sa_handler = NoteStop;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait in poll or write returns at once with EINTR.
-  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i)
-    sigaction(kStopSignals[i], &action, &previous[i]);
+  // No SA_RESTART: a wait in poll or write returns at once with EINTR. One that is ignored
+  // stays ignored: under nohup a hangup, and in a script's background job its interrupt,
+  // are meant not to stop the program.
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+    sigaction(kStopSignals[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+  }
 }
 
 StopSignalWatch::~StopSignalWatch() {

@@ -206,6 +206,42 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
   }
 }
 
+// A signal ignored when the program starts, as nohup ignores SIGHUP and a script's background
+// job SIGINT, stays ignored: play goes on through it, and still stops on another.
+TEST(StopSignals, PlayGoesOnThroughASignalItWasStartedIgnoring) {
+  OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
+  ProgramSandbox sandbox;
+  for (int signal_number : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    struct sigaction ignore {}, kept {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(signal_number, &ignore, &kept);  // the child starts with it ignored
+    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", ends[1]);
+    sigaction(signal_number, &kept, nullptr);
+    close(ends[1]);
+    ASSERT_GT(program, 0);
+    pollfd first{ends[0], POLLIN, 0};
+    EXPECT_EQ(poll(&first, 1, 30000), 1) << "play wrote nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(program, signal_number);
+    // A stop on it comes within milliseconds (the test above); this one must not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    if (waitpid(program, &status, WNOHANG) != 0) {
+      ADD_FAILURE() << "play ended on the ignored signal: status " << status << ": "
+                    << LocalFileBytes(sandbox.Work() + "/stderr");
+      close(ends[0]);
+      continue;
+    }
+    kill(program, SIGTERM);
+    EXPECT_TRUE(EndsWithin(program, 5, &status)) << "play did not stop on SIGTERM";
+    close(ends[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "status " << status;
+  }
+}
+
 // Whether the file system of `folder` keeps a new file without a name until it is complete;
 // where it does not, the program names the file and a kill leaves it behind.
 bool HasUnnamedFiles(const std::string& folder) {
