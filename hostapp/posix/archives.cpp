@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hostapp/host_objects/local_files.h"
+#include "hostapp/posix/descriptors.h"
 
 namespace {
 
@@ -135,12 +136,12 @@ constexpr std::string_view kSignatures[] = {
 // A cheap look at the bytes libarchive's bidders (with every filter) look at: false only
 // when none of the formats and filters opened by OpenArchive could take the file.
 bool MayBeArchive(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), kReadOpenFlags);
   if (fd < 0) return true;  // let libarchive say why
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return true;
+    return false;  // no archive is read from a pipe or device
   }
   constexpr size_t kHead = 128 * 1024;
   size_t want = std::min<size_t>(kHead, static_cast<size_t>(st.st_size));

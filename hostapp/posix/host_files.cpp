@@ -16,6 +16,7 @@
 #include "host/class_guids.h"
 #include "hostapp/host_objects/archives.h"
 #include "hostapp/host_objects/track_path.h"
+#include "hostapp/posix/descriptors.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class LocalFile final : public Counted<HostFile> {
  public:
   bool Open(const char* path, int32_t mode) override {
     if (mode != 1 || fd_ >= 0) return false;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(path, kReadOpenFlags);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

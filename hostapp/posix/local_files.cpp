@@ -129,7 +129,8 @@ std::string LocalFileProblem(const std::string& path) {
     return errno == ENOENT || errno == ENOTDIR ? "no such file"
                                                : std::string("cannot be read: ") + strerror(errno);
   if (S_ISDIR(st.st_mode)) return "is a folder";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!S_ISREG(st.st_mode)) return "is not a file";
+  int fd = open(path.c_str(), kReadOpenFlags);
   if (fd < 0) return std::string("cannot be read: ") + strerror(errno);
   close(fd);
   return std::string();
@@ -150,7 +151,7 @@ bool ReadLocalFile(const std::string& path, std::string* bytes, bool* missing,
                    std::string* problem) {
   *missing = false;
   bytes->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), kReadOpenFlags);
   if (fd < 0) {
     *missing = errno == ENOENT;
     if (!*missing) *problem = std::string("cannot be read: ") + strerror(errno);

@@ -38,7 +38,10 @@ class Walker {
     const LocalKind kind = LocalKindOf(path.full, &why);
     if (kind == LocalKind::kMissing) return Fail(path.full, "no such file or folder", where);
     if (kind == LocalKind::kFolder) return WalkFolder(path.full, where);
-    if (kind == LocalKind::kOther && !why.empty()) return Fail(path.full, why, where);
+    // A pipe would hold the walk in its open until something writes to it, and AdPlug reads
+    // a song more than once: only files and folders are read.
+    if (kind == LocalKind::kOther)
+      return Fail(path.full, why.empty() ? "not a file or folder" : why, where);
     const PlaylistFormat format = PlaylistFormatOf(path.Name());
     if (format != PlaylistFormat::kNone) return ReadPlaylist(path.full, format, where);
     const bool archive = IsArchive(path.full);

@@ -83,6 +83,42 @@ TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
   }
 }
 
+// A named pipe would hold an open until something writes to it (and AdPlug reads a song more
+// than once), a device has no end: each is refused at once, as a song, an archive or a
+// playlist entry, and not opened.
+TEST_F(BadInput, APipeOrADeviceIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(At("pipe.hsc").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(At("pipe.zip").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", At("zero.hsc").c_str()), 0);
+  WriteBytes(At("list.m3u"), "pipe.hsc\n");
+  std::filesystem::create_directories(At("home"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"info", "pipe.hsc"}, "pipe.hsc: is not a file"},
+      {{"info", "zero.hsc"}, "zero.hsc: is not a file"},
+      {{"info", "pipe.zip|tune.hsc"}, "pipe.zip|tune.hsc: is not a file"},
+      {{"play", "pipe.hsc", "-o", "out.wav"}, "pipe.hsc: not a file or folder"},
+      {{"play", "zero.hsc", "-o", "out.wav"}, "zero.hsc: not a file or folder"},
+      {{"list", "list.m3u"}, "pipe.hsc: not a file or folder (in list.m3u, line 1)"},
+      {{"scan", "pipe.zip", "-o", "out.m3u8"}, "pipe.zip: not a file or folder"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {OPALSONG_EXE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const LimitedRun run = RunWithLimit(
+        args, sandbox.Work(), {"TMPDIR=" + sandbox.Tmp(), "HOME=" + At("home")}, 30);
+    const std::string what = c.args[0] + " " + c.args[1];
+    ASSERT_FALSE(run.timed_out) << what << " hung:\n" << run.hung_stack;
+    EXPECT_NE(run.status, 0) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(At("out.wav"))) << what;
+    EXPECT_FALSE(std::filesystem::exists(At("out.m3u8"))) << what;
+  }
+}
+
 // A file that AdPlug takes but plays nothing of (random bytes saved as .hsc: the loader takes
 // any file of its size, and their order list ends before it starts) writes no audio file of
 // nothing: play fails and says why, and leaves no output. Nor does a run that asks for no audio.
