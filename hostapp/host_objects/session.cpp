@@ -63,15 +63,15 @@ bool Session::SaveSettings(std::string* problem) {
 
 void PrintError(const std::string& text) {
   ClearStatusLine();
-  std::fprintf(stderr, "opalsong: %s\n", text.c_str());
+  std::fprintf(stderr, "opalsong: %s\n", TerminalSafe(text).c_str());
 }
 
 void PrintNote(const std::string& text) {
   ClearStatusLine();
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", TerminalSafe(text).c_str());
 }
 
 void PrintWarning(const std::string& text) {
   ClearStatusLine();
-  std::fprintf(stderr, "opalsong: warning: %s\n", text.c_str());
+  std::fprintf(stderr, "opalsong: warning: %s\n", TerminalSafe(text).c_str());
 }

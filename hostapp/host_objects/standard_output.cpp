@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostapp/host_objects/local_files.h"
+#include "hostapp/host_objects/status_line.h"
+
 namespace {
 
 int first_error = 0;  // errno of the first write that failed, 0 while none has
@@ -16,8 +19,11 @@ void Note(bool failed) {
 }  // namespace
 
 void PrintOut(const std::string& text) {
+  // Into a file or a pipe the bytes go as they are; on a terminal, without its sequences.
+  static const bool terminal = IsTerminal(stdout);
+  const std::string shown = terminal ? TerminalSafe(text) : text;
   errno = 0;
-  Note(std::fwrite(text.data(), 1, text.size(), stdout) != text.size());
+  Note(std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size());
 }
 
 bool FlushStandardOutput() {

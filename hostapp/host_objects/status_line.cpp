@@ -13,6 +13,21 @@ int shown_columns = 0;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Whether the character of `length` bytes at `text[i]` is a control: C0, DEL, or C1 in UTF-8.
+bool IsControl(const std::string& text, size_t i, size_t length) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  return lead < 0x20 || lead == 0x7F ||
+         (lead == 0xC2 && length == 2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+}
+
+// The length of the character at `text[i]`: its lead byte and the continuations after it.
+size_t CharacterLength(const std::string& text, size_t i) {
+  size_t length = 1;
+  while (i + length < text.size() && IsContinuation(static_cast<unsigned char>(text[i + length])))
+    ++length;
+  return length;
+}
+
 // What takes the cursor to the start of the line on the screen. A terminal that rewraps its
 // lines on a resize (tmux, most of today's) has made the line as many rows as the new width
 // needs for it: the cursor goes up to the first.
@@ -31,18 +46,31 @@ std::string FitToColumns(const std::string& text, size_t columns) {
   std::string out;
   size_t characters = 0;
   for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    while (i + length < text.size() && IsContinuation(static_cast<unsigned char>(text[i + length])))
-      ++length;
+    const size_t length = CharacterLength(text, i);
     if (characters == columns) break;
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const bool c1 = lead == 0xC2 && length == 2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    if (lead < 0x20 || lead == 0x7F || c1) {
-      out += ' ';  // a control character would move the cursor or start a terminal sequence
+    // A control character would move the cursor or start a terminal sequence.
+    if (IsControl(text, i, length)) {
+      out += ' ';
     } else {
       out.append(text, i, length);
     }
     ++characters;
+    i += length;
+  }
+  return out;
+}
+
+std::string TerminalSafe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = CharacterLength(text, i);
+    const bool kept = text[i] == '\n' || text[i] == '\t';
+    if (!kept && IsControl(text, i, length)) {
+      out += ' ';
+    } else {
+      out.append(text, i, length);
+    }
     i += length;
   }
   return out;

@@ -16,3 +16,8 @@ void ClearStatusLine();
 // `text` cut to at most `columns` characters (UTF-8 sequences kept whole), with control
 // characters as spaces: what a line of that many columns shows.
 std::string FitToColumns(const std::string& text, size_t columns);
+
+// `text` with its control characters but line breaks and tabs as spaces: for what is
+// printed for people. Titles, names in archives and playlists' entries come from the files,
+// and one holding ESC or a C1 control would make the terminal run a sequence of theirs.
+std::string TerminalSafe(const std::string& text);

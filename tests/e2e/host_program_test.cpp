@@ -405,6 +405,28 @@ TEST_F(HostProgram, InfoJsonHoldsTheRecordInTheOrderItWasWritten) {
   EXPECT_EQ(by_url.out, run.out);
 }
 
+// Titles, archives' names and playlists' entries come from the files: a terminal sequence in
+// one reaches a file or a pipe as it is, but no message on stderr.
+TEST_F(HostProgram, TextsFromTheFilesReachNoMessageWithTheirControlCharacters) {
+  OPALSONG_CORPUS_FILE(song, "VIB_VOL3.D00");
+  std::string bytes = LocalFileBytes(song);
+  const size_t title = bytes.find("Volly3");
+  ASSERT_NE(title, std::string::npos);
+  bytes.replace(title, 6, "\x1b[41mX");
+  const std::string work = sandbox.Work();
+  std::ofstream(work + "/sequence.d00", std::ios::binary) << bytes;
+  const RunResult info = sandbox.Run({"info", work + "/sequence.d00"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("title: \x1b[41mX\n"), std::string::npos) << info.out;
+
+  std::ofstream(work + "/list.m3u") << "\x1b]0;owned\x07.hsc\n";
+  const RunResult run = sandbox.Run({"list", work + "/list.m3u", work + "/gone\x1b[2J.hsc"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("gone [2J.hsc: no such file or folder"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" ]0;owned .hsc: no such file or folder"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+}
+
 TEST_F(HostProgram, ListGivesTheEntriesOfAFolderInNameOrder) {
   OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
   OPALSONG_CORPUS_FILE(mid, "GRABBAG.MID");

@@ -61,6 +61,21 @@ TEST(FitToColumns, CutsWholeCharactersAndShowsControlsAsSpaces) {
   for (const Case& c : cases) EXPECT_EQ(FitToColumns(c.text, c.columns), c.shown) << c.text;
 }
 
+TEST(TerminalSafe, KeepsTextLineBreaksAndTabsAndShowsOtherControlsAsSpaces) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Caf\xC3\xA9\tb\nc\n", "Caf\xC3\xA9\tb\nc\n"},
+      {"\x1b]52;c;bWFsd2FyZQ==\x07title", " ]52;c;bWFsd2FyZQ== title"},  // no sequence starts
+      {"a\rb\x7f\x01", "a b  "},
+      {"x\xC2\x9B" "2Jy\xC2\xA0z", "x 2Jy\xC2\xA0z"},  // C1 CSI goes, a no-break space stays
+      {"bad\xff\xfe.hsc", "bad\xff\xfe.hsc"},              // bytes that are not UTF-8 stay
+  };
+  for (const Case& c : cases) EXPECT_EQ(TerminalSafe(c.text), c.shown) << c.text;
+}
+
 TEST(PlayStatusText, ShowsThePositionTheEndThePlaceAndTheSong) {
   PlayStatus status;
   status.position = 62.94;
