@@ -85,7 +85,14 @@ TrackPath MemberTrackPath(const std::string& archive, const std::string& member)
   return path;
 }
 
+std::string PathTextProblem(const TrackPath& path) {
+  return path.full.find('\0') == std::string::npos ? std::string()
+                                                    : "holds a NUL byte, which no file name can";
+}
+
 std::string TrackProblem(const TrackPath& path) {
+  std::string text_problem = PathTextProblem(path);
+  if (!text_problem.empty()) return text_problem;
   if (!path.IsMember()) return LocalFileProblem(path.full);
   std::string problem = ArchiveProblem(path.archive);
   if (!problem.empty()) return problem;

@@ -32,6 +32,11 @@ TrackPath MemberTrackPath(const std::string& archive, const std::string& member)
 // number: M3U has no way of its own, and other players skip it as they skip every '#' line.
 inline constexpr char kSubsongLine[] = "#OPALSONG:subsong=";
 
+// What is wrong with the path's text itself, before any file is looked at: a NUL byte (from
+// a playlist, or a file URL's %00), at which the system would end the name and find another
+// file or folder. Empty when nothing is.
+std::string PathTextProblem(const TrackPath& path);
+
 // Whether the local file can be read as a track: empty when it can, otherwise what is
 // wrong ("no such file", "is a folder", "cannot be read: ...", or, for a member, what the
 // archive says).

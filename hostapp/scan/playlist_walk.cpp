@@ -25,6 +25,8 @@ class Walker {
   // A path given by name: typed, or an entry of a playlist (`where` then says which, for
   // messages, and `number` is the entry it names).
   void Given(const TrackPath& path, int32_t number, const std::string& where) {
+    const std::string text_problem = PathTextProblem(path);
+    if (!text_problem.empty()) return Fail(path.full, text_problem, where);
     if (path.IsMember()) {
       if (PlaylistFormatOf(path.Name()) != PlaylistFormat::kNone)
         return Fail(path.full, "a playlist inside an archive is not read", where);

@@ -119,6 +119,27 @@ TEST_F(BadInput, APipeOrADeviceIsRefusedAtOnce) {
   }
 }
 
+// A NUL byte in a playlist's entry or a file URL's %00 would end the name there for the
+// system: "<folder>/\0x" was walked as the folder, and with a pipe in it, again inside itself
+// until the stack ran out. Such a path is refused, and nothing is listed for it.
+TEST_F(BadInput, APathHoldingANulByteIsRefused) {
+  OPALSONG_CORPUS_FILE(song, "SMKEREM.HSC");
+  std::filesystem::copy_file(song, At("song.hsc"));
+  ASSERT_EQ(mkfifo(At("pipe.hsc").c_str(), 0600), 0);
+  WriteBytes(At("list.m3u"), std::string("\0x\n", 3));
+  std::filesystem::create_directories(At("home"));
+  for (const std::string& path : {At("list.m3u"), "file://" + At("%00x")}) {
+    const LimitedRun run = RunWithLimit({OPALSONG_EXE, "list", path}, sandbox.Work(),
+                                        {"TMPDIR=" + sandbox.Tmp(), "HOME=" + At("home")}, 60);
+    ASSERT_FALSE(run.timed_out) << path << " hung:\n" << run.hung_stack;
+    EXPECT_EQ(run.signal, 0) << path << ": " << run.err.substr(0, 2000);
+    EXPECT_NE(run.status, 0) << path;
+    EXPECT_NE(run.err.find(sandbox.Work() + "/ x: holds a NUL byte"), std::string::npos)
+        << path << ": " << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out, "") << path;
+  }
+}
+
 // A file that AdPlug takes but plays nothing of (random bytes saved as .hsc: the loader takes
 // any file of its size, and their order list ends before it starts) writes no audio file of
 // nothing: play fails and says why, and leaves no output. Nor does a run that asks for no audio.
