@@ -28,9 +28,16 @@ bool ReadArchiveMember(const std::string& archive, const std::string& member, st
   bytes->clear();
   char block[65536];
   DWORD got = 0;
-  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes->append(block, got);
+  bool too_large = false;
+  while (!too_large && ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) {
+    too_large = bytes->size() + got > kLargestMember;
+    if (!too_large) bytes->append(block, got);
+  }
   CloseHandle(file);
-  return true;
+  if (!too_large) return true;
+  bytes->clear();
+  *problem = MemberTooLargeProblem();
+  return false;
 }
 
 std::string ArchiveProblem(const std::string& archive) {

@@ -4,6 +4,7 @@
 // are UTF-8 with '/' between folders and no leading "./".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,19 @@ std::string ArchiveProblem(const std::string& archive);
 bool ListArchiveMembers(const std::string& archive, std::vector<std::string>* members,
                         std::string* problem);
 
+// The most a member may unpack to: no song comes near it, and a few megabytes of archive
+// can unpack to gigabytes of zeros, which the host would hold whole (and the component once
+// more while it stages them).
+constexpr size_t kLargestMember = size_t{256} << 20;
+
+inline std::string MemberTooLargeProblem() {
+  return "unpacks to more than " + std::to_string(kLargestMember >> 20) +
+         " MiB, more than any song holds";
+}
+
 // The bytes of member `member`. False, with `problem` set ("no member ... in the archive",
-// "is a folder in the archive", "cannot be read: ..."), when there is no such regular file
-// or its data cannot be read.
+// "is a folder in the archive", "cannot be read: ...", "unpacks to more than 256 MiB ..."),
+// when there is no such regular file, its data cannot be read or it is larger than
+// kLargestMember.
 bool ReadArchiveMember(const std::string& archive, const std::string& member, std::string* bytes,
                        std::string* problem);

@@ -246,16 +246,23 @@ bool ReadArchiveMember(const std::string& archive_path, const std::string& membe
       return false;
     }
     bytes->clear();
+    // The size the archive states is a first answer; the data read is the one that counts.
+    bool too_large = archive_entry_size_is_set(entry) &&
+                     static_cast<uint64_t>(archive_entry_size(entry)) > kLargestMember;
     char block[kReadBlock];
-    while (true) {
+    while (!too_large) {
       la_ssize_t n = archive_read_data(a.get(), block, sizeof block);
       if (n == 0) return true;
       if (n < 0) {
         *problem = "cannot be read: " + ErrorText(a.get());
         return false;
       }
-      bytes->append(block, static_cast<size_t>(n));
+      too_large = bytes->size() + static_cast<size_t>(n) > kLargestMember;
+      if (!too_large) bytes->append(block, static_cast<size_t>(n));
     }
+    bytes->clear();
+    *problem = MemberTooLargeProblem();
+    return false;
   }
 }
 

@@ -47,6 +47,8 @@ TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
   std::string corrupt = zip;
   for (size_t i = 30; i < corrupt.size(); i += 7) corrupt[i] = static_cast<char>(~corrupt[i]);
   WriteBytes(At("corrupt.zip"), corrupt);
+  // A few hundred KB of zip that unpacks to 300 MiB of zeros.
+  ASSERT_TRUE(WriteZip(At("zeros.zip"), {{"zeros.hsc", std::string(size_t{300} << 20, '\0')}}));
 
   struct Case {
     const char* what;
@@ -65,6 +67,7 @@ TEST_F(BadInput, EachPathGivesAClearMessageAndStatusOneAndLeavesNothingBehind) {
       {"bytes that are not UTF-8 in a missing member", "songs.zip|gone\xc3(.hsc", "no member"},
       {"a truncated archive", "cut.zip|tune.hsc", "cannot be read"},
       {"a corrupt archive", "corrupt.zip|tune.hsc", "cannot be read"},
+      {"a member that unpacks to 300 MiB", "zeros.zip|zeros.hsc", "unpacks to more than 256 MiB"},
   };
   for (const Case& c : cases) {
     for (const char* command : {"info", "play"}) {
