@@ -1,6 +1,7 @@
 #include "hostapp/output/playlist_text.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/track_path.h"
@@ -34,6 +35,37 @@ std::string EntryTitle(const PlaylistEntry& entry) {
   return title;
 }
 
+// Whether a reader takes the line `written` back as that path: it trims a line's blanks,
+// passes over one that starts with '#', ends a line at a line break, and takes "x://" for a
+// URL.
+bool ReadsBack(const std::string& written) {
+  if (written.empty()) return false;
+  const char first = written.front(), last = written.back();
+  return first != '#' && first != ' ' && first != '\t' && last != ' ' && last != '\t' &&
+         written.find_first_of("\r\n") == std::string::npos &&
+         written.find("://") == std::string::npos;
+}
+
+// `path` as a file URL, which a reader decodes back to it: every byte but the letters, the
+// digits, the separators and a few marks as %XX.
+std::string FileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char c : path) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      (c != '\0' && std::strchr("-._~/\\|:", c) != nullptr);
+    if (kept) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[u >> 4];
+      url += kHex[u & 15];
+    }
+  }
+  return url;
+}
+
 }  // namespace
 
 std::string RelativeTrackPath(const std::string& path, const std::string& folder) {
@@ -60,7 +92,9 @@ std::string PlaylistText(const std::vector<PlaylistEntry>& entries,
   for (const PlaylistEntry& entry : entries) {
     text += "#EXTINF:" + std::to_string(std::lround(entry.length)) + "," + EntryTitle(entry) + "\n";
     if (entry.number > 0) text += kSubsongLine + std::to_string(entry.number) + "\n";
-    text += (relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to)) + "\n";
+    const std::string plain =
+        relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to);
+    text += (ReadsBack(plain) ? plain : FileUrl(entry.path)) + "\n";
   }
   return text;
 }

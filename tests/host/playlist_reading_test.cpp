@@ -1,6 +1,8 @@
 // Playlists read as input: the entries of M3U and PLS texts, and where their paths lead.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "hostapp/output/playlist_text.h"
 #include "hostapp/scan/playlist_files.h"
 
@@ -148,6 +150,36 @@ TEST(ParsePlaylist, ReadsBackThePlaylistsTheScanWrites) {
                                       {"/m/three.d00", 1, 0},
                                       {"/m/three.d00", 3, 0},
                                       {"/m/s.zip|x/raw.hsc", kNone, 0}}));
+}
+
+// Names that a plain line would not give back (a line's blanks are trimmed, '#' starts a
+// comment, a line break ends the line) are written as file URLs, and read back as the
+// same paths, absolute or relative.
+TEST(ParsePlaylist, ReadsBackEveryNameTheScanWrites) {
+  const std::vector<std::string> paths = {
+      "/m/lists/#1 intro.hsc", "/m/lists/ lead.hsc",    "/m/lists/tail.hsc\t",
+      "/m/two\nlines.hsc",     "/m/cr\rhere.d00",       "/m/100% a://b.d00",
+      "/m/s.zip|#x/ y.hsc",    "/m/bad\xff\xfe.hsc", "/m/lists/plain name.hsc"};
+  // The same file: ".." after a folder, "//" inside a path.
+  auto normal = [](const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+  };
+  std::vector<PlaylistEntry> written;
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    written.push_back({path, 0, 1, 1.0, "", ""});
+    files.push_back(normal(path));
+  }
+  for (const char* relative_to : {"", "/m/lists"}) {
+    std::vector<std::string> read;
+    for (const PlaylistLine& line :
+         ParsePlaylist(PlaylistText(written, relative_to), PlaylistFormat::kM3u8)) {
+      TrackPath path;
+      EXPECT_EQ(ResolvePlaylistLocation("/m/lists", line.location, &path), "") << line.location;
+      read.push_back(normal(path.full));
+    }
+    EXPECT_EQ(read, files) << "relative to '" << relative_to << "'";
+  }
 }
 
 }  // namespace
