@@ -102,6 +102,22 @@ bool EndsWithin(pid_t pid, double seconds, int* status) {
   return false;
 }
 
+// Starts play of `song` into a pipe that nobody reads (its other end in `*read_end`), and
+// waits for its first bytes: they come after it watches for the signals (a slow start, under
+// the sanitizers on a busy machine, must not see the signal before); the pipe fills soon
+// after, and the program waits in its write. -1 when it could not be started.
+pid_t StartPlayIntoPipe(const std::string& song, const std::string& folder, int* read_end) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t program = StartHanging({"play", song, "-o", "-"}, folder, "", ends[1]);
+  close(ends[1]);
+  *read_end = ends[0];
+  pollfd first{ends[0], POLLIN, 0};
+  EXPECT_EQ(poll(&first, 1, 30000), 1) << "play wrote nothing";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return program;
+}
+
 // Reaps whatever becomes this process's child within `seconds`: answers the processes that
 // were still alive at the end (none, when no descendant survived).
 std::vector<pid_t> Survivors(double seconds) {
@@ -185,20 +201,13 @@ TEST(StopSignals, PlayStopsAtOnceWithTheSignalsStatus) {
   ProgramSandbox sandbox;
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", ends[1]);
-    close(ends[1]);
+    int read_end = -1;
+    pid_t program = StartPlayIntoPipe(hsc, sandbox.Work(), &read_end);
     ASSERT_GT(program, 0);
-    // Its first bytes come after it watches for the signals (a slow start, under the
-    // sanitizers on a busy machine, must not see the signal before); the pipe fills soon after.
-    pollfd first{ends[0], POLLIN, 0};
-    EXPECT_EQ(poll(&first, 1, 30000), 1) << "play wrote nothing";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(program, signal_number);
     int status = 0;
     EXPECT_TRUE(EndsWithin(program, 5, &status)) << "play did not stop";
-    close(ends[0]);
+    close(read_end);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number)
         << "status " << status;
     EXPECT_NE(LocalFileBytes(sandbox.Work() + "/stderr").find("interrupted"), std::string::npos)
@@ -213,18 +222,13 @@ TEST(StopSignals, PlayGoesOnThroughASignalItWasStartedIgnoring) {
   ProgramSandbox sandbox;
   for (int signal_number : {SIGHUP, SIGINT}) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
     struct sigaction ignore {}, kept {};
     ignore.sa_handler = SIG_IGN;
     sigaction(signal_number, &ignore, &kept);  // the child starts with it ignored
-    pid_t program = StartHanging({"play", hsc, "-o", "-"}, sandbox.Work(), "", ends[1]);
+    int read_end = -1;
+    pid_t program = StartPlayIntoPipe(hsc, sandbox.Work(), &read_end);
     sigaction(signal_number, &kept, nullptr);
-    close(ends[1]);
     ASSERT_GT(program, 0);
-    pollfd first{ends[0], POLLIN, 0};
-    EXPECT_EQ(poll(&first, 1, 30000), 1) << "play wrote nothing";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(program, signal_number);
     // A stop on it comes within milliseconds (the test above); this one must not come.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -232,12 +236,12 @@ TEST(StopSignals, PlayGoesOnThroughASignalItWasStartedIgnoring) {
     if (waitpid(program, &status, WNOHANG) != 0) {
       ADD_FAILURE() << "play ended on the ignored signal: status " << status << ": "
                     << LocalFileBytes(sandbox.Work() + "/stderr");
-      close(ends[0]);
+      close(read_end);
       continue;
     }
     kill(program, SIGTERM);
     EXPECT_TRUE(EndsWithin(program, 5, &status)) << "play did not stop on SIGTERM";
-    close(ends[0]);
+    close(read_end);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "status " << status;
   }
 }
