@@ -1,5 +1,7 @@
 #include "hostapp/host_objects/track_path.h"
 
+#include <cstring>
+
 #include "hostapp/host_objects/archives.h"
 #include "hostapp/host_objects/local_files.h"
 
@@ -75,6 +77,24 @@ TrackPath MakeTrackPath(const std::string& typed) {
     return path;
   }
   return MemberTrackPath(AbsoluteLocalPath(text.substr(0, bar)), text.substr(bar + 1));
+}
+
+std::string FileUrlOf(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = kFileScheme;
+  for (char c : path) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      (c != '\0' && std::strchr("-._~/\\|:", c) != nullptr);
+    if (kept) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[u >> 4];
+      url += kHex[u & 15];
+    }
+  }
+  return url;
 }
 
 TrackPath MemberTrackPath(const std::string& archive, const std::string& member) {

@@ -25,6 +25,10 @@ struct TrackPath {
 // text from the first '|' on names a member of that archive.
 TrackPath MakeTrackPath(const std::string& typed);
 
+// `path` (absolute) as a file URL that MakeTrackPath reads back to it: every byte but the
+// letters, the digits, the separators and a few marks percent-encoded.
+std::string FileUrlOf(const std::string& path);
+
 // The member `member` of `archive`.
 TrackPath MemberTrackPath(const std::string& archive, const std::string& member);
 

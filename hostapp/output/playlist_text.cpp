@@ -1,7 +1,6 @@
 #include "hostapp/output/playlist_text.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/track_path.h"
@@ -46,26 +45,6 @@ bool ReadsBack(const std::string& written) {
          written.find("://") == std::string::npos;
 }
 
-// `path` as a file URL, which a reader decodes back to it: every byte but the letters, the
-// digits, the separators and a few marks as %XX.
-std::string FileUrl(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (char c : path) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      (c != '\0' && std::strchr("-._~/\\|:", c) != nullptr);
-    if (kept) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[u >> 4];
-      url += kHex[u & 15];
-    }
-  }
-  return url;
-}
-
 }  // namespace
 
 std::string RelativeTrackPath(const std::string& path, const std::string& folder) {
@@ -94,7 +73,7 @@ std::string PlaylistText(const std::vector<PlaylistEntry>& entries,
     if (entry.number > 0) text += kSubsongLine + std::to_string(entry.number) + "\n";
     const std::string plain =
         relative_to.empty() ? entry.path : RelativeTrackPath(entry.path, relative_to);
-    text += (ReadsBack(plain) ? plain : FileUrl(entry.path)) + "\n";
+    text += (ReadsBack(plain) ? plain : FileUrlOf(entry.path)) + "\n";
   }
   return text;
 }
