@@ -31,6 +31,9 @@ StopSignalWatch::~StopSignalWatch() {
 
 int StopSignal() { return static_cast<int>(stop_signal); }
 
+// Windows has no signal for a pipe whose reader left: the write fails and is reported.
+bool StopIsReaderGone() { return false; }
+
 const char* StopSignalName(int signal_number) {
   return signal_number == SIGINT ? "INT" : signal_number == SIGTERM ? "TERM" : "?";
 }

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "hostapp/host_objects/ascii_case.h"
+#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/host_objects/track_opening.h"
 #include "hostapp/output/audio_output.h"
 
@@ -72,4 +73,9 @@ int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track) 
 bool SoundDeviceOpens() {
   std::string problem;
   return OpenAudioWriter(std::string(), 48000, 2, AudioTags(), &problem) != nullptr;
+}
+
+int StoppedStatus(const std::string& message) {
+  if (!StopIsReaderGone()) PrintError(message);
+  return ExitStatusForSignal(StopSignal());
 }

@@ -46,3 +46,7 @@ int OpenSingleTrack(const TrackPath& path, OpenFlags flags, OpenedTrack* track);
 
 // Whether the sound device opens: the device writer is opened and closed again, playing nothing.
 bool SoundDeviceOpens();
+
+// The end of a command that a stop signal stopped: `message` printed (unless the reader of
+// the output went away, which nobody asked for), and the signal's exit status.
+int StoppedStatus(const std::string& message);

@@ -51,10 +51,8 @@ int RunList(const GlobalOptions& options, const ParsedCommand& args) {
       session, pool, WorkKind::kEntries, paths,
       [&progress](size_t done, size_t total) { progress.ShowCount("listing", done, total); });
   progress.Finish();
-  if (StopSignal() != 0) {
-    PrintError(std::string("stopped by SIG") + StopSignalName(StopSignal()));
-    return ExitStatusForSignal(StopSignal());
-  }
+  if (StopSignal() != 0)
+    return StoppedStatus(std::string("stopped by SIG") + StopSignalName(StopSignal()));
 
   const bool json = args.Has("json");
   JsonValue entries = JsonValue::array();

@@ -201,10 +201,8 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   }
   size_t failed = walk.failures;
   const std::vector<QueueSong> queue = QueueOfWalk(session, walk, number, &failed);
-  if (StopSignal() != 0) {
-    PrintError(std::string("stopped by SIG") + StopSignalName(StopSignal()));
-    return ExitStatusForSignal(StopSignal());
-  }
+  if (StopSignal() != 0)
+    return StoppedStatus(std::string("stopped by SIG") + StopSignalName(StopSignal()));
   if (queue.empty()) {
     if (failed == 0) PrintError(NothingToPlay(args.operands));
     return kExitFailure;
@@ -222,11 +220,10 @@ int RunPlay(const GlobalOptions& options, const ParsedCommand& args) {
   const QueueResult result = PlayQueue(session.Component(), queue, queue_options);
   failed += result.failed;
   if (result.stop_signal) {
-    PrintError("interrupted; " + (!result.unfinished.empty()
-                                      ? result.unfinished + " was not written"
-                                  : kind == OutputKind::kStdout ? std::string("output stopped")
-                                                                : std::string("playing stopped")));
-    return ExitStatusForSignal(result.stop_signal);
+    return StoppedStatus("interrupted; " +
+                         (!result.unfinished.empty()    ? result.unfinished + " was not written"
+                          : kind == OutputKind::kStdout ? std::string("output stopped")
+                                                        : std::string("playing stopped")));
   }
   if (!result.unfit.empty()) return UsageError("play", result.unfit);
   if (!result.problem.empty()) {

@@ -9,6 +9,7 @@
 #include "hostapp/commands/commands.h"
 #include "hostapp/host_objects/local_files.h"
 #include "hostapp/host_objects/standard_output.h"
+#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/scan/workers.h"
 
 const CommandGrammar kHelpCommand = {
@@ -156,7 +157,8 @@ int RunOpalsong(const std::vector<std::string>& args) {
   // Once for every command, help and version included: what a command printed is only
   // delivered when standard output takes it whole.
   const std::string lost = FinishStandardOutput();
-  if (lost.empty()) return status;
+  // A reader that left ends the run (by its signal, in the host): no error to report.
+  if (lost.empty() || StopIsReaderGone()) return status;
   PrintError("write error: " + lost);
   return status == kExitOk || status == kExitIncomplete ? kExitFailure : status;
 }

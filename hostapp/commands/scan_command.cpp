@@ -89,11 +89,11 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
       session, pool, WorkKind::kTrackInfo, paths,
       [&progress](size_t done, size_t total) { progress.ShowCount("scanning", done, total); });
   progress.Finish();
-  if (StopSignal() != 0) {
-    PrintError(std::string("stopped by SIG") + StopSignalName(StopSignal()) +
-               (output.empty() ? "" : "; " + output + " was left as it was"));
-    return ExitStatusForSignal(StopSignal());
-  }
+  auto stopped = [&] {
+    return StoppedStatus(std::string("stopped by SIG") + StopSignalName(StopSignal()) +
+                         (output.empty() ? "" : "; " + output + " was left as it was"));
+  };
+  if (StopSignal() != 0) return stopped();
 
   std::vector<PlaylistEntry> playlist;
   size_t unreadable = walk.failures;
@@ -117,6 +117,8 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
         output.empty() ? AbsoluteLocalPath(".") : LocalFolderOf(AbsoluteLocalPath(output));
   }
   const std::string text = PlaylistText(playlist, relative_to);
+  // A stop that came while the unreadable entries were reported still leaves the old playlist.
+  if (StopSignal() != 0) return stopped();
   if (output.empty()) {
     PrintOut(text);
     // A playlist lost on its way out gets no summary: the write error is the last word.

@@ -1,6 +1,7 @@
 // opalsong: the host program on Linux. Loads foo_opalsong.so as the player would and drives
 // it from the command line; or, started by a scan, serves as one of its worker processes.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "hostapp/commands/program.h"
+#include "hostapp/host_objects/stop_signals.h"
 #include "hostapp/posix/worker_side.h"
 
 namespace {
@@ -37,5 +39,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (IsWorkerCommandLine(args)) return ServeWorkerRequests(args);
-  return RunOpalsong(args);
+  const int status = RunOpalsong(args);
+  // Stopped because the reader of our output left: now that what the run staged is gone, the
+  // program ends by that signal, as it would have without the watch.
+  if (StopIsReaderGone()) {
+    signal(SIGPIPE, SIG_DFL);
+    raise(SIGPIPE);
+  }
+  return status;
 }

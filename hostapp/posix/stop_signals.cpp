@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile sig_atomic_t stop_signal = 0;
 struct sigaction previous[sizeof kStopSignals / sizeof kStopSignals[0]];
@@ -40,6 +40,8 @@ StopSignalWatch::~StopSignalWatch() {
 }
 
 int StopSignal() { return stop_signal; }
+
+bool StopIsReaderGone() { return stop_signal == SIGPIPE; }
 
 const char* StopSignalName(int signal_number) {
   const char* name = sigabbrev_np(signal_number);

@@ -24,6 +24,7 @@
 
 #include "program_run.h"
 #include "support/test_host.h"
+#include "test_files.h"
 
 extern char** environ;
 
@@ -157,6 +158,8 @@ TEST(StopSignals, NoWorkerOutlivesTheScanHoweverItEnds) {
   std::filesystem::copy_file(vib, work + "/songs/b.d00");
   std::filesystem::copy_file(hsc, work + "/songs/c.hsc");
   const std::string old_list = "#EXTM3U\n#EXTINF:1,kept\n/kept.hsc\n";
+  // SIGKILL leaves the workers' staging folders: in the sandbox, not in the real /tmp.
+  ScopedEnvironment tmp({{"TMPDIR", sandbox.Tmp()}});
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
   struct Ending {
@@ -328,6 +331,38 @@ TEST(StopSignals, AScanEndedBySigpipeLeavesOnlyTheOldPlaylist) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
   EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"old.m3u8", "songs", "stdout"}));
   EXPECT_EQ(LocalFileBytes(work + "/old.m3u8"), old_list);
+}
+
+// The reader of the program's output leaves (`| head`): the program still ends by SIGPIPE,
+// without a word, but only after removing what it staged: an archive member's copy, the demo
+// song, the workers' folders.
+TEST(StopSignals, AReaderThatLeavesEndsTheRunBySigpipeWithNothingLeftBehind) {
+  OPALSONG_CORPUS_FILE(hsc, "SMKEREM.HSC");
+  ProgramSandbox sandbox;
+  const std::string work = sandbox.Work();
+  ASSERT_TRUE(WriteZip(work + "/songs.zip", {{"tune.hsc", LocalFileBytes(hsc)}}));
+  std::filesystem::create_directories(work + "/songs");
+  std::filesystem::copy_file(hsc, work + "/songs/a.hsc");
+  ScopedEnvironment tmp({{"TMPDIR", sandbox.Tmp()}});
+  const std::vector<std::vector<std::string>> runs = {{"play", "songs.zip|tune.hsc", "-o", "-"},
+                                                      {"demo", "-o", "-"},
+                                                      {"list", "songs", "songs.zip"}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0]);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // the reader left
+    const pid_t program = StartHanging(args, work, "", ends[1]);
+    close(ends[1]);
+    ASSERT_GT(program, 0);
+    int status = 0;
+    ASSERT_TRUE(EndsWithin(program, 30, &status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+    const std::string err = LocalFileBytes(work + "/stderr");
+    for (const char* word : {"interrupted", "stopped", "error"})
+      EXPECT_EQ(err.find(word), std::string::npos) << err;
+    EXPECT_EQ(sandbox.TmpEntries(), std::vector<std::string>()) << "left behind";
+  }
 }
 
 }  // namespace
