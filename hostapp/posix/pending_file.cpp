@@ -82,20 +82,26 @@ PendingFile::~PendingFile() {
 
 bool PendingFile::Create(const std::string& path, bool private_file) {
   if (!FollowLinks(path, &target_)) return false;
+  // One that replaces a file keeps its permissions (a playlist shared with a group stays
+  // writable by it); a new one gets the usual under the umask.
+  struct stat old;
+  const bool replaces = !private_file && stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const mode_t mode = private_file ? 0600 : 0666;
   if (access("/proc/self/fd", F_OK) == 0) {
     fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    if (fd_ >= 0) return true;
     // A file system (or kernel) without unnamed files says so in one of these ways.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
-  temp_ = target_ + ".part-XXXXXX";
-  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
-    temp_.clear();
-    return false;
+    temp_ = target_ + ".part-XXXXXX";
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      temp_.clear();
+      return false;
+    }
+    if (!private_file) fchmod(fd_, mode & ~CurrentUmask());
   }
-  if (!private_file) fchmod(fd_, mode & ~CurrentUmask());
+  if (replaces) fchmod(fd_, old.st_mode & 0777);
   return true;
 }
 

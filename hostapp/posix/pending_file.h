@@ -18,7 +18,8 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   // Creates the file that will replace `path`, open for reading and writing; `private_file`
-  // makes it readable by its owner alone, else it gets the usual permissions under the umask.
+  // makes it readable by its owner alone, else it gets the permissions of the file it
+  // replaces, or the usual ones under the umask for a new one.
   // False, with errno set, when it cannot be made.
   bool Create(const std::string& path, bool private_file);
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -145,4 +146,55 @@ TEST(LostOutput, AFileCutShortFailsTheRunAndLeavesTheOldOneAlone) {
   sigaction(SIGXFSZ, &previous, nullptr);
 }
 
+// Written over, a file keeps its permissions (a playlist shared with a group stays writable by
+// it), through an unnamed new file and through the named one of a file system without them
+// (the preloaded library makes the program believe it is on one); a new file gets the usual
+// ones under the umask.
+TEST(LostOutput, AFileWrittenOverKeepsItsPermissions) {
+  OPALSONG_CORPUS_FILE(vib, "VIB_VOL3.D00");
+  struct Case {
+    const char* output;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"x.m3u8", {"scan", vib, "-o", "x.m3u8"}},
+      {"x.flac", {"play", vib, "--seconds", "1", "-o", "x.flac"}},
+      {"page.svg", {"prefs", "--render", "page.svg"}},
+  };
+  auto permissions = [](const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
+  };
+  const mode_t old_umask = umask(022);
+  for (bool named : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.output) + (named ? ", named" : ", unnamed");
+      ProgramSandbox sandbox;
+      const std::string work = sandbox.Work();
+      const std::string output = work + "/" + c.output;
+      std::vector<std::string> environment = {"TMPDIR=" + sandbox.Tmp(), "HOME=" + work};
+      if (named) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
+                              "verify_asan_link_order=0");
+        environment.push_back(std::string("LD_PRELOAD=") + OPALSONG_INTERRUPT_SHIM);
+        environment.push_back("OPALSONG_INTERRUPT_PATH=" + output);
+        environment.push_back("OPALSONG_INTERRUPT_NAMED=1");
+      }
+      std::vector<std::string> line = {OPALSONG_EXE, "--config", work + "/settings.bin"};
+      line.insert(line.end(), c.args.begin(), c.args.end());
+      const LimitedRun fresh = RunWithLimit(line, work, environment, 60);
+      ASSERT_EQ(fresh.status, 0) << what << ": " << fresh.err;
+      EXPECT_EQ(permissions(output), 0644u) << what << ": a new file";
+      for (mode_t mode : {0664u, 0600u}) {
+        ASSERT_EQ(chmod(output.c_str(), mode), 0);
+        const LimitedRun over = RunWithLimit(line, work, environment, 60);
+        ASSERT_EQ(over.status, 0) << what << ": " << over.err;
+        EXPECT_EQ(permissions(output), mode)
+            << what << " written over a file of mode 0" << std::oct << mode;
+      }
+    }
+  }
+  umask(old_umask);
+}
 }  // namespace
