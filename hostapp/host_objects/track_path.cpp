@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hostapp/host_objects/archives.h"
+#include "hostapp/host_objects/ascii_case.h"
 #include "hostapp/host_objects/local_files.h"
 
 namespace {
@@ -16,9 +17,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// A file URL's path: percent escapes decoded, a "localhost" authority dropped.
-std::string FileUrlPath(const std::string& rest) {
-  std::string path = rest.compare(0, 10, "localhost/") == 0 ? rest.substr(9) : rest;
+// A file URL's path (what follows its authority) with its percent escapes decoded.
+std::string FileUrlPath(const std::string& path) {
   std::string decoded;
   for (size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '%' && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 &&
@@ -30,6 +30,17 @@ std::string FileUrlPath(const std::string& rest) {
     }
   }
   return decoded;
+}
+
+// Whether a file URL's authority names a machine; "C:\music\a.d00", as a Windows player
+// may write after "file://", names none.
+bool IsHostName(const std::string& authority) {
+  if (authority.empty()) return false;
+  for (char c : authority)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+          c == '.'))
+      return false;
+  return true;
 }
 
 // A member name as archives list it: '/' between folders, no leading "./" or '/'.
@@ -68,8 +79,17 @@ std::string TrackPath::Extension() const {
 
 TrackPath MakeTrackPath(const std::string& typed) {
   std::string text = typed;
-  if (text.compare(0, sizeof kFileScheme - 1, kFileScheme) == 0)
-    text = FileUrlPath(text.substr(sizeof kFileScheme - 1));
+  if (StartsWithNoCase(text, kFileScheme)) {
+    const std::string rest = text.substr(sizeof kFileScheme - 1);
+    const std::string authority = rest.substr(0, rest.find('/'));
+    const bool here = AsciiLower(authority) == "localhost";
+    if (!here && IsHostName(authority)) {
+      TrackPath path;
+      path.full = typed;  // another machine's file, which PathTextProblem refuses
+      return path;
+    }
+    text = FileUrlPath(here ? rest.substr(authority.size()) : rest);
+  }
   size_t bar = text.find('|');
   if (bar == std::string::npos) {
     TrackPath path;
@@ -106,8 +126,11 @@ TrackPath MemberTrackPath(const std::string& archive, const std::string& member)
 }
 
 std::string PathTextProblem(const TrackPath& path) {
-  return path.full.find('\0') == std::string::npos ? std::string()
-                                                    : "holds a NUL byte, which no file name can";
+  if (path.full.find('\0') != std::string::npos) return "holds a NUL byte, which no file name can";
+  // A local path is absolute here: only a file URL of another machine keeps its scheme.
+  if (StartsWithNoCase(path.full, kFileScheme))
+    return "not a local file (its URL names another machine)";
+  return std::string();
 }
 
 std::string TrackProblem(const TrackPath& path) {

@@ -20,9 +20,11 @@ struct TrackPath {
   std::string Extension() const;
 };
 
-// The track path for what the user typed: a leading "file://" is taken off (its text
-// percent-decoded), a relative path is made absolute against the current folder, and the
-// text from the first '|' on names a member of that archive.
+// The track path for what the user typed: a leading "file://" (in any case) and its
+// authority, empty or "localhost", are taken off and the rest percent-decoded, a relative path
+// is made absolute against the current folder, and the text from the first '|' on names a
+// member of that archive. A file URL that names another machine is kept as it stands, for
+// PathTextProblem to refuse.
 TrackPath MakeTrackPath(const std::string& typed);
 
 // `path` (absolute) as a file URL that MakeTrackPath reads back to it: every byte but the
@@ -38,7 +40,7 @@ inline constexpr char kSubsongLine[] = "#OPALSONG:subsong=";
 
 // What is wrong with the path's text itself, before any file is looked at: a NUL byte (from
 // a playlist, or a file URL's %00), at which the system would end the name and find another
-// file or folder. Empty when nothing is.
+// file or folder, or a file URL of another machine. Empty when nothing is.
 std::string PathTextProblem(const TrackPath& path);
 
 // Whether the local file can be read as a track: empty when it can, otherwise what is

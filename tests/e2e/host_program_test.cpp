@@ -671,6 +671,7 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"play", "tune.mid"}, 1, "extension .mid not claimed"},
       {{"info", "junk.rad"}, 1, "not recognised"},
       {{"info", "one.zip|b.hsc"}, 1, "no member b.hsc"},
+      {{"info", "file://otherhost/m/a.hsc"}, 1, "not a local file (its URL names another machine)"},
       {{"list", "missing-folder"}, 1, "no such file"},
       {{"play", "three.d00", "--subsong", "4"}, 2, "has 3 subsongs"},
       {{"play", "three.d00", "--subsong", "two"}, 2, "--subsong"},

@@ -169,6 +169,9 @@ TEST(MakeTrackPath, GivesTheComponentPathTheArchiveAndTheMember) {
       {"/m/s.zip|./in\\x.hsc", "/m/s.zip|in/x.hsc", "/m/s.zip", "in/x.hsc", "x.hsc", "hsc"},
       {"/m/a|b|c.hsc", "/m/a|b|c.hsc", "/m/a", "b|c.hsc", "b|c.hsc", "hsc"},
       {"file:///m/My%20Song.hsc", "/m/My Song.hsc", "", "", "My Song.hsc", "hsc"},
+      {"FILE://LocalHost/m/a.hsc", "/m/a.hsc", "", "", "a.hsc", "hsc"},
+      // Another machine's file keeps its URL, which PathTextProblem refuses.
+      {"file://otherhost/m/a.hsc", "file://otherhost/m/a.hsc", "", "", "a.hsc", "hsc"},
       {"/m/noext", "/m/noext", "", "", "noext", ""},
       {"/m/.hidden", "/m/.hidden", "", "", ".hidden", "hidden"},
   };
@@ -179,6 +182,7 @@ TEST(MakeTrackPath, GivesTheComponentPathTheArchiveAndTheMember) {
     EXPECT_EQ(path.member, c.member) << c.typed;
     EXPECT_EQ(path.Name(), c.name) << c.typed;
     EXPECT_EQ(path.Extension(), c.extension) << c.typed;
+    EXPECT_EQ(PathTextProblem(path).empty(), c.full[0] == '/') << c.typed;
   }
 }
 
