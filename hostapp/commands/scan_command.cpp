@@ -15,6 +15,7 @@
 #include "hostapp/output/playlist_text.h"
 #include "hostapp/output/progress_bar.h"
 #include "hostapp/output/track_text.h"
+#include "hostapp/scan/playlist_files.h"
 #include "hostapp/scan/playlist_walk.h"
 #include "hostapp/scan/workers.h"
 
@@ -32,7 +33,7 @@ const CommandGrammar kScanCommand = {
     1,
     SIZE_MAX,
     {{"output", 'o', "PLAYLIST.m3u8",
-      "write the playlist to this file, replaced only when the scan is complete"},
+      "write the playlist to this .m3u8 or .m3u file (or -), replaced when the scan is complete"},
      {"relative", 0, nullptr,
       "write paths relative to the playlist's folder (the current folder without -o)"},
      {"jobs", 'j', "N", "worker processes (default: one per processor)"},
@@ -60,7 +61,14 @@ int RunScan(const GlobalOptions& options, const ParsedCommand& args) {
 
   // The playlist's new file is made first, so that a playlist that cannot be written is
   // known before the scan; the old one is replaced only when the scan completes.
-  const std::string output = args.Value("output");
+  // "-" is standard output, as for play. A file must be a playlist of the kind written: a
+  // song or an archive named by mistake, or a .pls file, would be written over with M3U.
+  const std::string output = args.Value("output") == "-" ? std::string() : args.Value("output");
+  const PlaylistFormat format = PlaylistFormatOf(output);
+  if (!output.empty() && format != PlaylistFormat::kM3u8 && format != PlaylistFormat::kM3u)
+    return UsageError("scan", "-o " + output +
+                                  ": the playlist must end in .m3u8 or .m3u (scan writes extended "
+                                  "M3U), or be -");
   std::unique_ptr<FileReplacement> replacement;
   if (!output.empty()) {
     replacement = FileReplacement::Begin(output, false, &problem);

@@ -644,6 +644,11 @@ TEST_F(HostProgram, ScanReplacesAPlaylistOnlyWhenItCompletesAndWritesRelativePat
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(WorkFile("lists")),
                           std::filesystem::directory_iterator()),
             1);
+  // "-o -" is standard output, as for play.
+  RunResult dash = sandbox.Run({"scan", "songs/three.d00", "-o", "-"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out.rfind("#EXTM3U\n", 0), 0u) << dash.out;
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("-")));
 }
 
 TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
@@ -688,6 +693,9 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
       {{"songs/missing"}, 1, "songs/missing: no such file"},
       {{"missing.hsc", "-o", "kept.wav"}, 1, "no such file"},
       {{"scan", "missing.hsc", "-o", "kept.m3u8"}, 1, "no such file"},
+      // A song named by mistake is not written over; .pls is not what scan writes.
+      {{"scan", "three.d00", "-o", "three.d00"}, 2, "the playlist must end in .m3u8 or .m3u"},
+      {{"scan", "three.d00", "-o", "kept.pls"}, 2, "the playlist must end in .m3u8 or .m3u"},
       {{"help", "inf"}, 2, "no command 'inf' (did you mean info?)"},
       {{"prefs", "--core", "ymf262"}, 2, "mame or orvane"},
       {{"play", "three.d00", "--core", "mane", "-o", "kept.wav"},
@@ -713,6 +721,7 @@ TEST_F(HostProgram, ProblemsGiveTheirExitStatusAndSayWhatIsWrong) {
   EXPECT_FALSE(std::filesystem::exists(sandbox.SettingsPath())) << "a failed command saved settings";
   EXPECT_EQ(Slurp(WorkFile("kept.wav")), "kept");
   EXPECT_EQ(Slurp(WorkFile("kept.m3u8")), "#EXTM3U\n");
+  EXPECT_EQ(Slurp(WorkFile("three.d00")), ThreeSubsongD00());
   EXPECT_EQ(entries(), entries_before) << "a refused run left a file behind";
 }
 
