@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,17 +127,11 @@ TEST(HostileFiles, ScanReadsTheFileQueuedBehindOneThatCrashedItsWorker) {
   std::filesystem::copy_file(hsc, folder + "/a-crash.hsc");
   std::filesystem::copy_file(vib, folder + "/b-queued.d00");
   std::filesystem::copy_file(hsc, folder + "/c-later.hsc");
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // The preloaded library comes before the sanitizer runtime; it calls on through it.
-  const std::string asan_options =
-      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
   const LimitedRun run = RunWithLimit(
       {OPALSONG_EXE, "--config", sandbox.SettingsPath(), "scan", folder, "--jobs", "1", "-o",
        "songs.m3u8"},
       sandbox.Work(),
-      {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(), "LD_PRELOAD=" OPALSONG_CRASH_SHIM,
-       "ASAN_OPTIONS=" + asan_options, "OPALSONG_CRASH_ON_OPEN=/a-crash."},
-      60);
+      ShimEnvironment(sandbox, OPALSONG_CRASH_SHIM, {"OPALSONG_CRASH_ON_OPEN=/a-crash."}), 60);
   ASSERT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find(folder + "/a-crash.hsc: unreadable"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("1 of 3 entries are not in the playlist"), std::string::npos) << run.err;
@@ -162,16 +155,11 @@ TEST(HostileFiles, AScanWithAnEntryThatTimesOutWritesTheRestAndSaysSo) {
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(vib, folder + "/a-hangs.d00");
   std::filesystem::copy_file(vib, folder + "/b.d00");
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options =
-      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
   const LimitedRun run = RunWithLimit(
       {OPALSONG_EXE, "--config", sandbox.SettingsPath(), "scan", folder, "--timeout", "0.5", "-o",
        "songs.m3u8"},
       sandbox.Work(),
-      {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(), "LD_PRELOAD=" OPALSONG_HANG_SHIM,
-       "ASAN_OPTIONS=" + asan_options, "OPALSONG_HANG_ON=/a-hangs.d00"},
-      60);
+      ShimEnvironment(sandbox, OPALSONG_HANG_SHIM, {"OPALSONG_HANG_ON=/a-hangs.d00"}), 60);
   ASSERT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find(folder + "/a-hangs.d00: unreadable: no answer within 0.5 s"),
             std::string::npos)

@@ -93,3 +93,14 @@ LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string&
   unlink(err_path.c_str());
   return run;
 }
+
+std::vector<std::string> ShimEnvironment(const ProgramSandbox& sandbox, const char* shim,
+                                         std::vector<std::string> more) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // The preloaded library comes before the sanitizer runtime; it calls on through it.
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  more.insert(more.end(), {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(),
+                           std::string("LD_PRELOAD=") + shim, "ASAN_OPTIONS=" + asan_options});
+  return more;
+}

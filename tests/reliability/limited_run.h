@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 struct LimitedRun {
   int status = -1;         // the exit status, or -1 when it did not exit
   int signal = 0;          // the signal that ended it, or 0
@@ -20,3 +22,7 @@ struct LimitedRun {
 // overriding) the test's own. Kills it after `seconds`.
 LimitedRun RunWithLimit(const std::vector<std::string>& args, const std::string& folder,
                         const std::vector<std::string>& environment, double seconds);
+
+// The environment for a run with `shim` preloaded, in the sandbox's folders, with `more`.
+std::vector<std::string> ShimEnvironment(const ProgramSandbox& sandbox, const char* shim,
+                                         std::vector<std::string> more = {});

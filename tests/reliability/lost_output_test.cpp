@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -172,15 +171,11 @@ TEST(LostOutput, AFileWrittenOverKeepsItsPermissions) {
       ProgramSandbox sandbox;
       const std::string work = sandbox.Work();
       const std::string output = work + "/" + c.output;
-      std::vector<std::string> environment = {"TMPDIR=" + sandbox.Tmp(), "HOME=" + work};
-      if (named) {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
-                              "verify_asan_link_order=0");
-        environment.push_back(std::string("LD_PRELOAD=") + OPALSONG_INTERRUPT_SHIM);
-        environment.push_back("OPALSONG_INTERRUPT_PATH=" + output);
-        environment.push_back("OPALSONG_INTERRUPT_NAMED=1");
-      }
+      const std::vector<std::string> environment =
+          named
+              ? ShimEnvironment(sandbox, OPALSONG_INTERRUPT_SHIM,
+                                {"OPALSONG_INTERRUPT_PATH=" + output, "OPALSONG_INTERRUPT_NAMED=1"})
+              : std::vector<std::string>{"TMPDIR=" + sandbox.Tmp(), "HOME=" + work};
       std::vector<std::string> line = {OPALSONG_EXE, "--config", work + "/settings.bin"};
       line.insert(line.end(), c.args.begin(), c.args.end());
       const LimitedRun fresh = RunWithLimit(line, work, environment, 60);
@@ -197,4 +192,5 @@ TEST(LostOutput, AFileWrittenOverKeepsItsPermissions) {
   }
   umask(old_umask);
 }
+
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,18 +46,6 @@ std::string MissingWarning(bool landlock, bool seccomp) {
   const std::string start = "opalsong: warning: this kernel offers ";
   if (!landlock && !seccomp) return start + "neither Landlock nor seccomp";
   return start + (landlock ? "no seccomp" : "no Landlock");
-}
-
-// The environment for a run with `shim` preloaded, in the sandbox's folders.
-std::vector<std::string> ShimEnvironment(const ProgramSandbox& sandbox, const char* shim,
-                                         std::vector<std::string> more) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // The preloaded library comes before the sanitizer runtime; it calls on through it.
-  const std::string asan_options =
-      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
-  more.insert(more.end(), {"TMPDIR=" + sandbox.Tmp(), "HOME=" + sandbox.Work(),
-                           std::string("LD_PRELOAD=") + shim, "ASAN_OPTIONS=" + asan_options});
-  return more;
 }
 
 LimitedRun RunOpalsong(const ProgramSandbox& sandbox, std::vector<std::string> args,
